@@ -1,0 +1,10 @@
+// The sysop's data editor for the player file.
+#pragma once
+
+#include "shell/door.h"
+
+namespace pr {
+
+void RunDataEditor(Door& door);
+
+}  // namespace pr

@@ -1,0 +1,21 @@
+// The game screen: tiles, dice, scores and the message area.
+#pragma once
+
+#include "shell/door.h"
+
+namespace pr {
+
+void DrawTile(Door& door, int n, int colour);
+void DrawDie(Door& door, int value, int row, int col);
+// Draws the throw and returns the faces; the six generator draws in their order.
+void AnimateThrow(Door& door);
+void ShowScores(Door& door, bool blankFirst);
+void ClearMessageArea(Door& door);
+void DrawBoard(Door& door, bool fresh);
+// The colour of tile n drawn plainly (15 open, 8 shut or picked) or as the cursor tile.
+int PlainTileColour(const Door& door, int n);
+int CursorTileColour(const Door& door, int n);
+// The all-shut sequence after the 500 points.
+void ShowAllShut(Door& door);
+
+}  // namespace pr

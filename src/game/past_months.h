@@ -1,0 +1,10 @@
+// The past months' standings.
+#pragma once
+
+#include "shell/door.h"
+
+namespace pr {
+
+void ShowPastMonths(Door& door);
+
+}  // namespace pr

@@ -1,0 +1,23 @@
+// Entry: builds the real platform and runs the door in the working directory.
+#include <string>
+
+#include "platform/posix.h"
+#include "shell/main_flow.h"
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  auto console = pr::MakeTerminalConsole();
+  auto files = pr::MakePosixFileSystem(".");
+  auto clock = pr::MakeSystemClock();
+  auto waiter = pr::MakePollWaiter();
+  auto random = pr::MakeRandom();
+  auto env = pr::MakeProcessEnvironment();
+  auto links = pr::MakeLinkOpener();
+  pr::Platform platform{*clock, *files, *console, *waiter, *random, *env, *links};
+  pr::Door door(platform);
+  return pr::RunProgram(door, tail);
+}

@@ -1,0 +1,40 @@
+// The sysop's side of the door: the local screen and keyboard.
+#pragma once
+
+#include <string>
+
+#include "platform/screen_model.h"
+
+namespace pr {
+
+// Keys: an ordinary key is a one-character string; an extended key is two characters,
+// NUL followed by the PC keyboard scan code.
+namespace scan {
+constexpr char kF1 = 0x3B, kF2 = 0x3C, kF7 = 0x41, kF10 = 0x44, kAltK = 0x25;
+constexpr char kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D;
+constexpr char kHome = 0x47, kEnd = 0x4F, kPgUp = 0x49, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
+constexpr char kCtrlLeft = 0x73, kCtrlRight = 0x74, kCtrlEnd = 0x75;
+constexpr char kAltLeft = static_cast<char>(0x9B), kAltRight = static_cast<char>(0x9D);
+}  // namespace scan
+
+inline std::string ExtendedKey(char scanCode) { return std::string(1, '\0') + scanCode; }
+inline bool IsExtendedKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // The local screen. Writers change the model, then call Refresh.
+  virtual ScreenModel& Screen() = 0;
+  // Shows the model's changes (and rings its bells) on the sysop's terminal, if there is one.
+  virtual void Refresh() = 0;
+  // One decoded key from the local keyboard, or "" when none is waiting. Never waits.
+  virtual std::string ReadKey() = 0;
+  // Descriptor that becomes readable when a local key may be waiting; -1 when there is none.
+  virtual int InputFd() const = 0;
+  // 1 when the sysop's terminal shows colours, 2 when it does not.
+  virtual int DisplayKind() const = 0;
+  // Gives the sysop's terminal back as it was found. Safe to call more than once.
+  virtual void Restore() = 0;
+};
+
+}  // namespace pr

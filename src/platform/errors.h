@@ -1,0 +1,40 @@
+// Run-ending values and run-time failures. Only main catches RunEnded; only the error trap
+// and the file-operation retry look at DoorError.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pr {
+
+// Thrown by the operations that end a run (ExitDoor, EndProgram, ForceBackToBBS, StageStop,
+// the fatal report). main catches it, closes the link, restores the terminal and returns 0.
+struct RunEnded {};
+
+// Error numbers of the run-time failures the door knows.
+enum ErrorNumber : int {
+  kErrIllegalCall = 5,
+  kErrOverflow = 6,
+  kErrBadFileNumber = 52,
+  kErrFileNotFound = 53,
+  kErrDeviceIo = 57,
+  kErrPastEnd = 62,
+  kErrBadFileName = 64,
+  kErrPermission = 70,
+  kErrPathNotFound = 76,
+  kErrDoorRaised = 255,
+};
+
+// A run-time failure carrying the number the error trap and the error file use.
+class DoorError : public std::runtime_error {
+ public:
+  DoorError(int number, const std::string& detail)
+      : std::runtime_error(detail), number_(number) {}
+  explicit DoorError(int number) : DoorError(number, "error " + std::to_string(number)) {}
+  int Number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+}  // namespace pr

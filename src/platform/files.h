@@ -1,0 +1,65 @@
+// Files of the door directory with the sharing kinds of a multi-node door.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pr {
+
+// How other nodes may use a file while this node has it open. In single-node operation
+// every kind behaves as kPlain.
+enum class OpenKind {
+  kShared,     // others may read and write too
+  kExclusive,  // others' shared and exclusive opens fail (error 70) while open
+  kLog,        // append; others may read but not write
+  kBulletin,   // write access, default sharing
+  kPlain,      // no sharing stated
+};
+
+enum class OpenMode {
+  kRead,       // must exist
+  kReadWrite,  // created empty when missing
+  kAppend,     // created when missing; every write goes to the end
+  kWrite,      // created or truncated
+};
+
+// An open file. Closed when destroyed. Failures throw DoorError with the error number.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual int64_t Size() = 0;
+  // Up to n bytes from offset; shorter at the end of the file.
+  virtual std::string ReadAt(int64_t offset, size_t n) = 0;
+  virtual std::string ReadAll() = 0;
+  virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
+  // Appends at the end of the file (the only write of kAppend).
+  virtual void Append(std::string_view bytes) = 0;
+  virtual void Truncate(int64_t size) = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens a file of the door directory. A name with "\" or "/" separators may reach other
+  // directories; an existing file is found whatever the letter case of its name.
+  // REQUIRES: kind is the kind the caller's operation names; multiNode decides its effect.
+  // Throws DoorError 53 (missing), 76 (missing directory), 64 (bad name), 70 (lock refused
+  // or no permission).
+  virtual std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
+                                     bool multiNode) = 0;
+  virtual bool Exists(const std::string& name) = 0;
+  virtual void Remove(const std::string& name) = 0;
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // The path the name stands for: separators turned to "/", an existing spelling found
+  // whatever its case, relative names taken in the door directory.
+  virtual std::string Resolve(const std::string& name) = 0;
+};
+
+// Splits text into lines at CR LF, LF or a lone CR; a final line without an end counts.
+// A trailing Ctrl-Z (end-of-file mark) is dropped.
+std::vector<std::string> SplitLines(std::string_view text);
+
+}  // namespace pr

@@ -1,0 +1,41 @@
+// The connection to the caller.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pr {
+
+class Link {
+ public:
+  virtual ~Link() = default;
+  // Sends all bytes in order; gives up quietly once carrier is lost.
+  virtual void Send(std::string_view bytes) = 0;
+  // A received byte is waiting. Never waits.
+  virtual bool ByteWaiting() = 0;
+  // The next received byte, 0-255; -1 when none is waiting.
+  virtual int ReadByte() = 0;
+  // The caller has hung up.
+  virtual bool CarrierLost() = 0;
+  // Descriptor that becomes readable when a byte (or a hang-up) arrives; -1 when none.
+  virtual int InputFd() const = 0;
+  // Leaves the line as it was found. Safe to call more than once.
+  virtual void Close() = 0;
+};
+
+// What the door's port setting asks for: the text before and after the first "/".
+struct LinkRequest {
+  std::string portText;
+  std::string irqText;
+  bool fossil = false;
+};
+
+class LinkOpener {
+ public:
+  virtual ~LinkOpener() = default;
+  // Opens the caller's line. Throws DoorError 57 when the port cannot be opened.
+  virtual std::unique_ptr<Link> Open(const LinkRequest& request) = 0;
+};
+
+}  // namespace pr

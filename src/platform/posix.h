@@ -1,0 +1,23 @@
+// The real services on a POSIX system.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace pr {
+
+// Files of the door directory root (relative names are taken there).
+std::unique_ptr<FileSystem> MakePosixFileSystem(const std::filesystem::path& root);
+std::unique_ptr<Clock> MakeSystemClock();
+std::unique_ptr<Random> MakeRandom();
+std::unique_ptr<Environment> MakeProcessEnvironment();
+std::unique_ptr<Waiter> MakePollWaiter();
+std::unique_ptr<LinkOpener> MakeLinkOpener();
+// The sysop's console: mirrors the screen model to the controlling terminal (when standard
+// input/output is one, and is not the caller's line) and reads its keyboard in raw mode. The
+// terminal is restored on every way out, signals included.
+std::unique_ptr<Console> MakeTerminalConsole();
+
+}  // namespace pr

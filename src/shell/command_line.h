@@ -1,0 +1,16 @@
+// The command line and the run modes.
+#pragma once
+
+#include <string>
+
+#include "shell/door.h"
+
+namespace pr {
+
+// The configuration, the command line, the drop file and the comm link, in that order.
+// Returns only in the door modes.
+void DoorInit(Door& door);
+// The local picture parting to both sides (the SPLIT switch).
+void SplitEffect(Door& door);
+
+}  // namespace pr

@@ -1,0 +1,150 @@
+// The state of one run of the door, handed by reference to every subsystem.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace pr {
+
+inline constexpr const char* kGameTitle = "Pip-Rush";
+inline constexpr const char* kFileBase = "PIP-RUSH";
+inline constexpr const char* kShortForm = "PR";
+inline constexpr const char* kVersion = "2.2";
+inline constexpr const char* kCreditLine = "A Pip-Rush production for BBS sysops everywhere";
+
+// The configuration file's values.
+struct DoorConfig {
+  std::string portSetting;  // port part once the drop file reader has split it
+  std::string irqSetting;   // text after the first "/" of the port setting
+  bool multiNode = false;
+  std::string bbsName;
+  std::string sysopName;
+  std::string dropFileName;
+  std::string dropFilePath;  // directory text joined with the file name
+  bool keepLog = false;
+  std::string asciiBulletin;
+  std::string ansiBulletin;
+  std::string bbsType;
+  std::string comment;
+  int handsPerDay = 1;
+  int extraDaysPerDay = 0;
+  int playAheadStartDay = 31;
+  std::string bbsNameUpper;
+};
+
+// The caller of this run and the run's progress.
+struct CallerInfo {
+  std::string userName;
+  std::string speedText;
+  std::string nodeText;
+  bool ripGraphics = false;
+  int32_t secondsLeft = 0;
+  int32_t startTime = 0;
+  int32_t endTime = 0;
+  int32_t adjustedMinutes = 0;
+  std::string logInLine;
+  int16_t minutesLeft = 0;
+  int16_t lastShownMinutes = 0;
+  int16_t doorState = 0;
+  int16_t exitReason = 0;
+};
+
+// The terminal state shared by the output and input layers.
+struct TermState {
+  bool localMode = false;
+  int16_t callerDisplay = 0;  // 0 no ANSI reported, 1 ANSI colour, 2 ANSI mono
+  int16_t localDisplay = 1;   // 1 colour, 2 monochrome
+  int16_t curFg = 7;
+  int16_t curBg = 0;
+  bool fossilInUse = false;
+  bool portOpen = false;
+  bool hotKeysActive = false;
+  std::string hotKeys;
+  std::string lastKey;
+  int32_t lastActivity = 0;
+  bool chatEnded = false;
+  bool multitasker = false;
+  bool keyboardFlag = false;
+  std::string eraseLocal;   // erases the character left of the local cursor
+  std::string eraseRemote;  // BS, blank, BS for the caller
+};
+
+// Start-up bookkeeping of the error trap and the command line.
+struct RunState {
+  int16_t failStage = 0;
+  int16_t lockRetries = 0;
+  bool reported = false;
+  std::string commandTail;  // upper-cased
+  bool splitSwitch = false;
+  bool aliasSwitch = false;
+  std::string configName = "PIP-RUSH.CFG";
+};
+
+inline constexpr int kPlayerRecordSize = 504;
+
+// One record of the player file. Arrays are indexed by day of month; element 0 is unused.
+struct PlayerRecord {
+  std::string name;                            // 30 characters in the file
+  std::array<int64_t, 32> dailyScore{};        // currency: value x 10,000
+  int64_t monthlyScore = 0;                    // currency
+  int16_t daysPlayed = 0;
+  int16_t wins = 0;
+  std::array<int16_t, 32> handsAllowed{};
+  std::array<int16_t, 32> handsPlayed{};
+  int16_t freeHands = 0;
+  std::string lastPlayed;                      // "mm-dd-yyyy"
+  std::array<bool, 32> playedDay{};
+  int16_t extraDays = 0;
+};
+
+// The caller's visit: his record and the daily bookkeeping around it.
+struct Visit {
+  PlayerRecord record;
+  int16_t playerRecNo = 0;
+  int16_t playDay = 0;
+  int32_t todayScore = 0;
+  int32_t monthScore = 0;
+  std::string nameCopy;
+  bool mayPlay = false;
+  int16_t missedDays = 0;
+  int16_t aheadDays = 0;
+  int16_t extraMode = 0;
+  int16_t extraDaysThisVisit = 0;
+  bool scoresFromMenu = false;
+  bool leagueActive = false;
+};
+
+// The hand in play.
+struct HandState {
+  std::array<bool, 10> tileOpen{};    // 1..9
+  std::array<bool, 10> tilePicked{};  // 1..9
+  int16_t openSum = 45;
+  int16_t pickedSum = 0;
+  int16_t die1 = 0;
+  int16_t die2 = 0;
+  int16_t rollTotal = 0;
+  bool mayRoll = true;
+  bool mayPick = false;
+  bool boxShut = false;
+  int16_t cursorRow = 1;
+  int16_t cursorCol = 1;
+  int16_t cursorTile = 1;
+};
+
+struct Door {
+  explicit Door(Platform& platform) : os(platform) {}
+  Platform& os;
+  DoorConfig config;
+  CallerInfo caller;
+  TermState term;
+  RunState run;
+  Visit visit;
+  HandState hand;
+  std::unique_ptr<Link> link;  // the caller's line while portOpen
+};
+
+}  // namespace pr

@@ -1,0 +1,32 @@
+// The spine of one run.
+#pragma once
+
+#include <string>
+
+#include "shell/door.h"
+
+namespace pr {
+
+enum ExitReason : int16_t {
+  kExitAlreadyPlayed = 2,
+  kExitQuitBeforePlaying = 3,
+  kExitNormal = 4,
+  kExitNoAnsi = 5,
+  kExitRefusedTime = 6,
+  kExitTimeOut = 7,
+  kExitCarrier = 8,
+  kExitTimeUsed = 9,
+  kExitForced = 10,
+  kExitMaintenanceWait = 99,
+};
+
+// One run of the program for the command tail: the door or a tool, every failure through
+// the error trap. Returns the exit status, always 0.
+int RunProgram(Door& door, const std::string& commandTail);
+// The whole door: start, sign-in, menu, game. Ends by throwing RunEnded.
+[[noreturn]] void RunDoor(Door& door);
+void DoorStart(Door& door);
+[[noreturn]] void ExitDoor(Door& door, int reason);
+[[noreturn]] void EndProgram(Door& door);
+
+}  // namespace pr

@@ -1,0 +1,20 @@
+// The daily hands and the play calendar.
+#pragma once
+
+#include "shell/door.h"
+
+namespace pr {
+
+void BeginDay(Door& door);
+void CountOpenDays(Door& door);
+void CheckEntry(Door& door);
+// Counts a hand on playDay; false when the day's hands are used up.
+bool StartHand(Door& door);
+// Returns with playDay switched to the chosen day (a new hand follows); leaves through
+// LeaveQuestion otherwise.
+void ChooseExtraDay(Door& door);
+int ShowCalendar(Door& door, bool aheadAllowed);
+// 0 Sunday .. 6 Saturday of the first of the month.
+int FirstWeekday(int year, int month);
+
+}  // namespace pr

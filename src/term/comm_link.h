@@ -1,0 +1,17 @@
+// The caller's line: opening it, watching the carrier, sending.
+#pragma once
+
+#include <string_view>
+
+#include "shell/door.h"
+
+namespace pr {
+
+void OpenCommLink(Door& door);
+// Leaves the door with exit reason 8 when the caller has hung up.
+void CheckCarrier(Door& door);
+// REQUIRES: CheckCarrier ran just before; not in local mode.
+void SendRemote(Door& door, std::string_view bytes);
+void CloseCommLink(Door& door);
+
+}  // namespace pr

@@ -1,0 +1,10 @@
+// The standings screen.
+#pragma once
+
+#include "shell/door.h"
+
+namespace pr {
+
+void ShowStandings(Door& door, bool saveFirst);
+
+}  // namespace pr

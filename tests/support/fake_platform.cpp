@@ -1,0 +1,174 @@
+#include "fake_platform.h"
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/posix.h"
+#include "term/formatting.h"
+
+namespace pr::test {
+
+void FakeClock::Advance(double seconds) {
+  elapsed_ += seconds;
+  now_.secondOfDay += seconds;
+  while (now_.secondOfDay >= 86400) {
+    now_.secondOfDay -= 86400;
+    if (++now_.day > DaysInMonth(now_.year, now_.month)) {
+      now_.day = 1;
+      if (++now_.month > 12) {
+        now_.month = 1;
+        ++now_.year;
+      }
+    }
+  }
+}
+
+std::string FakeConsole::ReadKey() {
+  const double now = clock_ ? clock_->Elapsed() : 0;
+  if (keys_.empty() || keys_.front().at > now + 1e-9) return "";
+  std::string key = keys_.front().value;
+  keys_.pop_front();
+  return key;
+}
+
+std::optional<double> FakeConsole::NextKeyAt() const {
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front().at;
+}
+
+std::string FakeConsole::RowText(int row) const {
+  std::string text;
+  for (int c = 1; c <= ScreenModel::kCols; ++c) text += static_cast<char>(screen_.At(row, c).ch);
+  return text;
+}
+
+bool FakeLink::ByteWaiting() {
+  const double now = clock_ ? clock_->Elapsed() : 0;
+  return !incoming_.empty() && incoming_.front().at <= now + 1e-9;
+}
+
+int FakeLink::ReadByte() {
+  if (!ByteWaiting()) return -1;
+  int b = incoming_.front().value;
+  incoming_.pop_front();
+  return b;
+}
+
+bool FakeLink::CarrierLost() {
+  const double now = clock_ ? clock_->Elapsed() : 0;
+  return dropAt_ && *dropAt_ <= now + 1e-9;
+}
+
+std::optional<double> FakeLink::NextByteAt() const {
+  std::optional<double> next;
+  if (!incoming_.empty()) next = incoming_.front().at;
+  if (dropAt_ && (!next || *dropAt_ < *next)) next = dropAt_;
+  return next;
+}
+
+std::unique_ptr<Link> FakeLinkOpener::Open(const LinkRequest& request) {
+  requests_.push_back(request);
+  if (fail_) throw DoorError(kErrDeviceIo, "no port");
+  auto link = std::make_unique<FakeLink>();
+  link->clock_ = clock_;
+  last_ = link.get();
+  return link;
+}
+
+void FakeWaiter::WaitForInput(double seconds, int, int) {
+  ++waits_;
+  if (seconds < 0) seconds = 0;
+  double target = clock_.Elapsed() + seconds;
+  if (auto k = console_.NextKeyAt()) target = std::min(target, std::max(*k, clock_.Elapsed()));
+  if (link_) {
+    if (auto b = link_->NextByteAt()) target = std::min(target, std::max(*b, clock_.Elapsed()));
+  }
+  clock_.Advance(target - clock_.Elapsed());
+}
+
+double FakeRandom::Next() {
+  ++draws_;
+  if (values_.empty()) return 0.5;
+  double v = values_.front();
+  values_.pop_front();
+  return v;
+}
+
+void FakeRandom::ScriptFaces(int die1, int die2) {
+  auto value = [](int face) { return (face - 1) / 6.0 + 0.01; };
+  for (int face : {die1, die2}) {
+    values_.push_back(value(face % 6 + 1));
+    values_.push_back(value((face + 1) % 6 + 1));
+    values_.push_back(value(face));
+  }
+}
+
+std::optional<std::string> FakeEnvironment::Get(const std::string& name) const {
+  auto it = vars_.find(name);
+  if (it == vars_.end()) return std::nullopt;
+  return it->second;
+}
+
+TempDir::TempDir() {
+  static std::mt19937_64 gen{std::random_device{}()};
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("pip-rush-test-" + std::to_string(gen()));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TempDir::Exists(const std::string& name) const {
+  return std::filesystem::exists(path_ / name);
+}
+
+std::filesystem::path BuiltDataDir() { return PIP_RUSH_DATA_DIR; }
+
+FakeWorld::FakeWorld() {
+  console.clock_ = &clock;
+  links.clock_ = &clock;
+  files = MakePosixFileSystem(dir.Path());
+  platform = std::make_unique<Platform>(
+      Platform{clock, *files, console, waiter, random, env, links});
+  door = std::make_unique<Door>(*platform);
+}
+
+FakeWorld::~FakeWorld() = default;
+
+void FakeWorld::InstallData() const {
+  for (const char* name : {"PIP-RUSH.SLB", "PIP-RUSH.ANS", "PIP-RUSH.ASC", "PIP-RUSH.HPS"}) {
+    auto from = BuiltDataDir() / name;
+    if (std::filesystem::exists(from))
+      std::filesystem::copy_file(from, dir.Path() / name,
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+FakeLink& FakeWorld::ConnectCaller() {
+  door->link = links.Open(LinkRequest{"1", "", false});
+  waiter.link_ = links.last_;
+  door->term.localMode = false;
+  door->term.portOpen = true;
+  return *links.last_;
+}
+
+}  // namespace pr::test

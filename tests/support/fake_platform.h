@@ -1,0 +1,178 @@
+// Fakes of the platform services and a Door built on them over a temporary door directory.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/door.h"
+
+namespace pr::test {
+
+// A clock that moves only when told (or when the fake waiter waits).
+class FakeClock : public Clock {
+ public:
+  LocalTime Now() const override { return now_; }
+  void Set(int year, int month, int day, double secondOfDay) {
+    now_ = LocalTime{year, month, day, secondOfDay};
+  }
+  void SetSecond(double secondOfDay) { now_.secondOfDay = secondOfDay; }
+  // Moves time on, turning the date at midnight.
+  void Advance(double seconds);
+  double Elapsed() const { return elapsed_; }
+
+ private:
+  LocalTime now_{1996, 4, 1, 14 * 3600.0};
+  double elapsed_ = 0;
+};
+
+// Something that arrives at a moment of the fake clock (measured in elapsed seconds).
+template <class T>
+struct Timed {
+  double at;
+  T value;
+};
+
+class FakeConsole : public Console {
+ public:
+  ScreenModel& Screen() override { return screen_; }
+  void Refresh() override { ++refreshes_; }
+  std::string ReadKey() override;
+  int InputFd() const override { return -1; }
+  int DisplayKind() const override { return displayKind_; }
+  void Restore() override { ++restores_; }
+
+  // Queues a key, available from the given elapsed time on.
+  void Type(const std::string& key, double at = 0) { keys_.push_back({at, key}); }
+  void TypeText(const std::string& text, double at = 0) {
+    for (char c : text) Type(std::string(1, c), at);
+  }
+  std::optional<double> NextKeyAt() const;
+  bool KeysLeft() const { return !keys_.empty(); }
+  // The screen's text of one row (columns 1..80), CP437 bytes.
+  std::string RowText(int row) const;
+
+  ScreenModel screen_;
+  int displayKind_ = 1;
+  int refreshes_ = 0;
+  int restores_ = 0;
+  const FakeClock* clock_ = nullptr;
+
+ private:
+  std::deque<Timed<std::string>> keys_;
+};
+
+class FakeLink : public Link {
+ public:
+  void Send(std::string_view bytes) override { sent_ += bytes; }
+  bool ByteWaiting() override;
+  int ReadByte() override;
+  bool CarrierLost() override;
+  int InputFd() const override { return -1; }
+  void Close() override { closed_ = true; }
+
+  void Receive(const std::string& bytes, double at = 0) {
+    for (char c : bytes) incoming_.push_back({at, static_cast<uint8_t>(c)});
+  }
+  void DropCarrierAt(double at) { dropAt_ = at; }
+  std::optional<double> NextByteAt() const;
+  // Takes what was sent so far.
+  std::string TakeSent() { return std::exchange(sent_, {}); }
+
+  std::string sent_;
+  bool closed_ = false;
+  const FakeClock* clock_ = nullptr;
+
+ private:
+  std::deque<Timed<uint8_t>> incoming_;
+  std::optional<double> dropAt_;
+};
+
+class FakeLinkOpener : public LinkOpener {
+ public:
+  std::unique_ptr<Link> Open(const LinkRequest& request) override;
+  std::vector<LinkRequest> requests_;
+  FakeLink* last_ = nullptr;  // the link handed out last (owned by the door)
+  const FakeClock* clock_ = nullptr;
+  bool fail_ = false;
+};
+
+// Waiting moves the fake clock to the next key, byte or carrier drop, or by the seconds.
+class FakeWaiter : public Waiter {
+ public:
+  FakeWaiter(FakeClock& clock, FakeConsole& console) : clock_(clock), console_(console) {}
+  void WaitForInput(double seconds, int fdA, int fdB) override;
+  FakeLink* link_ = nullptr;
+  int waits_ = 0;
+
+ private:
+  FakeClock& clock_;
+  FakeConsole& console_;
+};
+
+// Gives scripted values, then 0.5.
+class FakeRandom : public Random {
+ public:
+  void Reseed(double secondOfDay) override { reseeds_.push_back(secondOfDay); }
+  double Next() override;
+  void Script(std::vector<double> values) { values_.assign(values.begin(), values.end()); }
+  // Values that make the faces given, three draws per die with the face last.
+  void ScriptFaces(int die1, int die2);
+  std::deque<double> values_;
+  std::vector<double> reseeds_;
+  int draws_ = 0;
+};
+
+class FakeEnvironment : public Environment {
+ public:
+  std::optional<std::string> Get(const std::string& name) const override;
+  std::map<std::string, std::string> vars_;
+};
+
+// A fresh temporary directory, removed at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& Path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The path of the built message library and the other shipped data files, for tests that
+// show real screens.
+std::filesystem::path BuiltDataDir();
+
+// Every fake wired together, the real file layer over a temporary door directory, and a
+// Door on top. Start time: 04-01-1996 14:00:00.
+class FakeWorld {
+ public:
+  FakeWorld();
+  ~FakeWorld();
+  // Copies the built message library, title pictures and instructions into the directory.
+  void InstallData() const;
+  // Opens a fake caller link on the door (remote caller) and returns it.
+  FakeLink& ConnectCaller();
+
+  TempDir dir;
+  FakeClock clock;
+  FakeConsole console;
+  FakeWaiter waiter{clock, console};
+  FakeRandom random;
+  FakeEnvironment env;
+  FakeLinkOpener links;
+  std::unique_ptr<FileSystem> files;
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<Door> door;
+};
+
+}  // namespace pr::test
