@@ -25,7 +25,7 @@ class Console {
   virtual ~Console() = default;
   // The local screen. Writers change the model, then call Refresh.
   virtual ScreenModel& Screen() = 0;
-  // Shows the model's changes (and rings its bells) on the sysop's terminal, if there is one.
+  // Shows the model's changes (the terminal is taken on the first call, not before) (and rings its bells) on the sysop's terminal, if there is one.
   virtual void Refresh() = 0;
   // One decoded key from the local keyboard, or "" when none is waiting. Never waits.
   virtual std::string ReadKey() = 0;
@@ -35,6 +35,9 @@ class Console {
   virtual int DisplayKind() const = 0;
   // Gives the sysop's terminal back as it was found. Safe to call more than once.
   virtual void Restore() = 0;
+  // The terminal is the caller's line (standard input/output handed over by the BBS): from
+  // now on the console never draws on it nor reads it; the model is still kept.
+  virtual void ReleaseTerminal() = 0;
 };
 
 }  // namespace pr

@@ -46,6 +46,7 @@ class FakeConsole : public Console {
   int InputFd() const override { return -1; }
   int DisplayKind() const override { return displayKind_; }
   void Restore() override { ++restores_; }
+  void ReleaseTerminal() override { released_ = true; }
 
   // Queues a key, available from the given elapsed time on.
   void Type(const std::string& key, double at = 0) { keys_.push_back({at, key}); }
@@ -61,6 +62,7 @@ class FakeConsole : public Console {
   int displayKind_ = 1;
   int refreshes_ = 0;
   int restores_ = 0;
+  bool released_ = false;
   const FakeClock* clock_ = nullptr;
 
  private:
