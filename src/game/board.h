@@ -7,7 +7,7 @@ namespace pr {
 
 void DrawTile(Door& door, int n, int colour);
 void DrawDie(Door& door, int value, int row, int col);
-// Draws the throw and returns the faces; the six generator draws in their order.
+// Draws the throw and sets die1 and die2: three generator draws per die, the third its face.
 void AnimateThrow(Door& door);
 void ShowScores(Door& door, bool blankFirst);
 void ClearMessageArea(Door& door);

@@ -1,12 +1,18 @@
 // The opening menu, the game loop and the dialogues around it.
 #pragma once
 
+#include <string>
+
 #include "shell/door.h"
 
 namespace pr {
 
 void OpeningMenu(Door& door);
 [[noreturn]] void GameLoop(Door& door);
+// Acts on one board key, upper-cased. Returns true when the hand is over and a new one starts.
+bool BoardKey(Door& door, const std::string& key);
+// The cursor tile after the board key move ('2' down, '8' up, '6' right, '4' left).
+int CursorAfterMove(int tile, char move);
 // The end-of-hand dialogue. Returns true to start a new hand, false to go back to the
 // board keys with the hand as it was.
 bool EndOfHand(Door& door);

@@ -1,10 +1,14 @@
 // The daily hands and the play calendar.
 #pragma once
 
+#include "platform/files.h"
 #include "shell/door.h"
 
 namespace pr {
 
+// The day check on the caller's record; a first visit of the day writes the record into the
+// player file the sign-in holds open, or (without a file) through its own open.
+void BeginDay(Door& door, File& playerFile);
 void BeginDay(Door& door);
 void CountOpenDays(Door& door);
 void CheckEntry(Door& door);

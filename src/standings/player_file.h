@@ -1,14 +1,21 @@
 // The player file PIP-RUSH.DAT: one 504-byte record per player of the month.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/files.h"
 #include "shell/door.h"
 
 namespace pr {
 
+// PIP-RUSH.DAT opened for reading and writing (created empty when missing) with the kind
+// the operation names.
+std::unique_ptr<File> OpenPlayerFile(Door& door, OpenKind kind);
+
 std::string EncodePlayerRecord(const PlayerRecord& record);
-// REQUIRES: bytes holds 504 bytes.
+// Reads the first 504 bytes; missing bytes of a short record read as zeros.
 PlayerRecord DecodePlayerRecord(const std::string& bytes);
 
 // Sign-in: finds or appends the caller's record, runs the day check, counts open days.
@@ -20,6 +27,13 @@ void LoadRunningTotals(Door& door);
 int PlayerCount(Door& door);
 PlayerRecord ReadPlayer(Door& door, int recNo);
 void WritePlayer(Door& door, int recNo, const PlayerRecord& record);
+
+// The same on a player file the caller holds open (month-end sort, data editor, sign-in).
+// A partial record at the end of the file is not counted; reading it gives zeros for the
+// missing bytes. Record numbers below 1 are DoorError 5.
+int PlayerCount(File& file);
+PlayerRecord ReadPlayer(File& file, int recNo);
+void WritePlayer(File& file, int recNo, const PlayerRecord& record);
 
 // Currency held as value x 10,000.
 int64_t ToCurrency(int64_t whole);

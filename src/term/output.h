@@ -12,6 +12,8 @@ void PutText(Door& door, std::string text, int row, int col, int fg, int bg, int
 void PutTextHere(Door& door, std::string text, int fg, int bg);
 void SetColour(Door& door, int fg, int bg);
 void ClearLines(Door& door, int firstRow, int col, int lastRow);
+// The caller's cursor-position sequence ESC "[" row ";" col "H".
+std::string CursorSequence(int row, int col);
 
 struct ScreenCell {
   int ch = ' ';

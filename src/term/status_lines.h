@@ -1,6 +1,8 @@
 // The sysop's two status lines and the caller's time limit.
 #pragma once
 
+#include <string_view>
+
 #include "shell/door.h"
 
 namespace pr {
@@ -9,6 +11,9 @@ void DrawStatusLines(Door& door);
 void CheckTimeLeft(Door& door, bool force);
 void TimeUp(Door& door);
 void TimeDown(Door& door);
+// Writes text on a status line (black on light grey, local screen only), then puts the
+// cursor and colours back on both screens.
+void WriteStatusText(Door& door, int row, int col, std::string_view text);
 // The current second of the day, to the nearest whole second.
 int NowSecond(Door& door);
 

@@ -1,0 +1,153 @@
+#include "game/board.h"
+
+#include <array>
+#include <string>
+
+#include "game/rules.h"
+#include "term/formatting.h"
+#include "term/input.h"
+#include "term/message_library.h"
+#include "term/output.h"
+
+namespace pr {
+
+namespace {
+
+constexpr int kFrameColour = 14;
+constexpr int kOpenColour = 15;
+constexpr int kShutColour = 8;
+constexpr int kFreshCursorColour = 12;
+
+constexpr int kDie1Col = 10;
+constexpr int kDie2Col = 19;
+constexpr int kDiceRow = 7;
+
+// Block digits, one pattern per row: F full block, L lower half, U upper half, . blank.
+constexpr std::array<std::array<const char*, 3>, 10> kDigitRows = {{
+    {".....", ".....", "....."},
+    {".LF..", "..F..", ".LFL."},
+    {"FUUUF", "LLLLF", "FLLLL"},
+    {"FUUUF", "...LF", "FLLLF"},
+    {"F..F.", "FLLFL", "...F."},
+    {"FUUUU", "UUUUF", "FLLLF"},
+    {"FUUUU", "FUUUF", "FLLLF"},
+    {"FUUUF", "..LU.", "LU..."},
+    {"LUUUL", "LUUUL", "ULLLU"},
+    {"FUUUF", "UUUUF", "FLLLF"},
+}};
+
+// Die faces, one pattern per line: o a pip, . blank.
+constexpr std::array<std::array<const char*, 3>, 7> kDieLines = {{
+    {".......", ".......", "......."},
+    {".......", "...o...", "......."},
+    {".o.....", ".......", ".....o."},
+    {".o.....", "...o...", ".....o."},
+    {".o...o.", ".......", ".o...o."},
+    {".o...o.", "...o...", ".o...o."},
+    {".o.o.o.", ".......", ".o.o.o."},
+}};
+
+std::string Glyphs(const char* pattern) {
+  std::string bytes;
+  for (const char* p = pattern; *p; ++p) {
+    switch (*p) {
+      case 'F': bytes += '\xDB'; break;
+      case 'L': bytes += '\xDC'; break;
+      case 'U': bytes += '\xDF'; break;
+      case 'o': bytes += '\xFE'; break;
+      default: bytes += ' '; break;
+    }
+  }
+  return bytes;
+}
+
+int TileRow(int n) { return 2 + 6 * ((n - 1) / 3); }
+int TileCol(int n) { return 47 + 10 * ((n - 1) % 3); }
+
+void ShowScore(Door& door, int32_t score, int row, bool blankFirst) {
+  if (blankFirst) PutText(door, std::string(7, ' '), row, 59, 0, 0, 0);
+  PutText(door, FormatThousands(std::to_string(score)), row, 59, 14, 0, 0);
+}
+
+// Three frames of one die; the last one is its face.
+int RollDie(Door& door, int col) {
+  int face = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    face = FaceOf(door.os.random.Next());
+    DrawDie(door, face, kDiceRow, col);
+    Delay(door, 0.1, true);
+  }
+  return face;
+}
+
+}  // namespace
+
+void DrawTile(Door& door, int n, int colour) {
+  if (n < 1 || n > 9) return;
+  const int row = TileRow(n);
+  const int col = TileCol(n);
+  // Colours are sent only where they change: at 2400 bps every byte of the nine tiles counts.
+  PutText(door, "\xDA\xC4\xC4\xC4\xC4\xC4\xBF ", row, col, kFrameColour, 0, 0);
+  for (int line = 0; line < 3; ++line) {
+    PutText(door, "\xB3", row + 1 + line, col, -1, -1, 0);
+    PutTextHere(door, Glyphs(kDigitRows[n][line]), colour, -1);
+    PutTextHere(door, "\xB3 ", kFrameColour, -1);
+  }
+  PutText(door, "\xC0\xC4\xC4\xC4\xC4\xC4\xD9 ", row + 4, col, -1, -1, 0);
+}
+
+void DrawDie(Door& door, int value, int row, int col) {
+  if (value < 1 || value > 6) return;
+  const bool colour = door.term.callerDisplay == 1;
+  PutText(door, Glyphs(kDieLines[value][0]), row, col, colour ? 15 : 0, colour ? 1 : 7, 0);
+  PutText(door, Glyphs(kDieLines[value][1]), row + 1, col, -1, -1, 0);
+  PutText(door, Glyphs(kDieLines[value][2]), row + 2, col, -1, -1, 0);
+}
+
+void AnimateThrow(Door& door) {
+  PutText(door, "    Rolling   ", 5, 10, 15, 0, 0);
+  door.hand.die1 = static_cast<int16_t>(RollDie(door, kDie1Col));
+  door.hand.die2 = static_cast<int16_t>(RollDie(door, kDie2Col));
+  PutText(door, std::string(14, ' '), 5, 10, 15, 0, 0);
+}
+
+void ShowScores(Door& door, bool blankFirst) {
+  ShowScore(door, door.visit.monthScore, 22, blankFirst);
+  ShowScore(door, door.visit.todayScore, 21, blankFirst);
+}
+
+void ClearMessageArea(Door& door) {
+  for (int row = 12; row <= 17; ++row) PutText(door, std::string(36, ' '), row, 8, -1, 0, 0);
+}
+
+void DrawBoard(Door& door, bool fresh) {
+  ShowMessage(door, 27, true);
+  if (fresh) {
+    for (int n = 1; n <= 9; ++n) DrawTile(door, n, kOpenColour);
+    DrawTile(door, door.hand.cursorTile, kFreshCursorColour);
+  } else {
+    for (int n = 1; n <= 9; ++n) DrawTile(door, n, PlainTileColour(door, n));
+    DrawDie(door, door.hand.die1, kDiceRow, kDie1Col);
+    DrawDie(door, door.hand.die2, kDiceRow, kDie2Col);
+  }
+  ShowScores(door, false);
+}
+
+int PlainTileColour(const Door& door, int n) {
+  return door.hand.tileOpen[n] ? kOpenColour : kShutColour;
+}
+
+int CursorTileColour(const Door& door, int n) {
+  if (door.term.callerDisplay != 1) return 7;
+  return door.hand.tileOpen[n] ? 12 : 6;
+}
+
+void ShowAllShut(Door& door) {
+  ShowMessage(door, 48, false);
+  Delay(door, 1.0, true);
+  ClearMessageArea(door);
+  ShowScores(door, false);
+  PutText(door, "    ", 21, 71, 0, 0, 0);
+}
+
+}  // namespace pr

@@ -1,0 +1,276 @@
+#include "game/turn_flow.h"
+
+#include <string>
+
+#include "game/board.h"
+#include "game/past_months.h"
+#include "game/rules.h"
+#include "league/league.h"
+#include "shell/main_flow.h"
+#include "shell/text.h"
+#include "standings/calendar.h"
+#include "standings/champions.h"
+#include "standings/maintenance.h"
+#include "standings/player_file.h"
+#include "term/input.h"
+#include "term/message_library.h"
+#include "term/output.h"
+#include "term/standings_screen.h"
+
+namespace pr {
+
+namespace {
+
+std::string NextKey(Door& door, int filter) {
+  GetKey(door, filter);
+  return UpperCase(door.term.lastKey);
+}
+
+// Draws a hot-key menu; the key that stopped the drawing, upper-cased, is the first choice.
+std::string ShowHotKeyMenu(Door& door, int msgNo, const char* keys) {
+  door.term.hotKeys = keys;
+  door.term.hotKeysActive = true;
+  door.term.lastKey.clear();
+  ShowMessage(door, msgNo, true);
+  door.term.hotKeysActive = false;
+  return UpperCase(door.term.lastKey);
+}
+
+void ClearScreen(Door& door) { PutText(door, "", 1, 1, 16, 0, 0); }
+
+// Opening menu key 4. Returns only when the caller stays.
+void QuitQuestion(Door& door) {
+  ShowMessage(door, 35, false);
+  for (;;) {
+    const std::string key = NextKey(door, kFilterLetters);
+    if (key == "Y") {
+      ClearScreen(door);
+      ExitDoor(door, kExitQuitBeforePlaying);
+    }
+    if (key == "N") break;
+  }
+  PutText(door, std::string(40, ' '), 17, 25, 14, 0, 0);
+}
+
+void MoveCursorTo(Door& door, int tile) {
+  HandState& hand = door.hand;
+  DrawTile(door, hand.cursorTile, PlainTileColour(door, hand.cursorTile));
+  hand.cursorTile = static_cast<int16_t>(tile);
+  hand.cursorRow = static_cast<int16_t>((tile - 1) / 3 + 1);
+  hand.cursorCol = static_cast<int16_t>((tile - 1) % 3 + 1);
+  DrawTile(door, tile, CursorTileColour(door, tile));
+}
+
+// Returns true when the pick ended the hand and a new one is to start.
+bool PickCursorTile(Door& door) {
+  const int n = door.hand.cursorTile;
+  switch (ToggleTile(door, n)) {
+    case ToggleResult::kNothing:
+      return false;
+    case ToggleResult::kGivenBack:
+      DrawTile(door, n, 15);
+      return false;
+    case ToggleResult::kPicked:
+      DrawTile(door, n, 8);
+      return false;
+    case ToggleResult::kThrowComplete:
+      DrawTile(door, n, 8);
+      ShowScores(door, true);
+      return false;
+    case ToggleResult::kAllShut:
+      DrawTile(door, n, 8);
+      ShowScores(door, true);
+      return EndOfHand(door);
+  }
+  return false;
+}
+
+// The blank key. Returns true when the throw ended the hand and a new one is to start.
+bool Throw(Door& door) {
+  ClearMessageArea(door);
+  if (!ThrowDice(door)) return false;
+  if (door.hand.die1 == door.hand.die2) {
+    ShowMessage(door, 28, false);
+    for (;;) {
+      const std::string key = NextKey(door, kFilterAlnum);
+      if (key == "T") {
+        ClearMessageArea(door);
+        ThrowAgain(door);
+        ShowMessage(door, 49, false);
+        return false;
+      }
+      if (key == "P") break;
+    }
+    ClearMessageArea(door);
+    TakeThrow(door);
+  }
+  if (!IsBust(door)) return false;
+  door.hand.endedByBust = true;
+  return EndOfHand(door);
+}
+
+}  // namespace
+
+int CursorAfterMove(int tile, char move) {
+  const int row = (tile - 1) / 3;
+  const int col = (tile - 1) % 3;
+  switch (move) {
+    case '2': return 3 * ((row + 1) % 3) + col + 1;
+    case '8': return 3 * ((row + 2) % 3) + col + 1;
+    case '6': return tile % 9 + 1;
+    case '4': return (tile + 7) % 9 + 1;
+    default: return tile;
+  }
+}
+
+void OpeningMenu(Door& door) {
+  for (;;) {
+    std::string choice = ShowHotKeyMenu(door, 25, "1234567A");
+    for (bool redraw = false; !redraw;) {
+      if (choice == "1") {
+        ClearScreen(door);
+        return;
+      } else if (choice == "2") {
+        door.visit.scoresFromMenu = true;
+        ScoresMenu(door);
+        redraw = true;
+      } else if (choice == "3") {
+        ShowInstructions(door, 15);
+        redraw = true;
+      } else if (choice == "4") {
+        QuitQuestion(door);
+      } else if (choice == "A") {
+        door.term.callerDisplay = door.term.callerDisplay == 1 ? 2 : 1;
+        redraw = true;
+      }
+      if (!redraw) choice = NextKey(door, kFilterAlnum);
+    }
+  }
+}
+
+bool BoardKey(Door& door, const std::string& key) {
+  if (key == "END_CHAT" || key == "R") {
+    DrawBoard(door, false);
+  } else if (key == "2" || key == "4" || key == "6" || key == "8") {
+    MoveCursorTo(door, CursorAfterMove(door.hand.cursorTile, key[0]));
+  } else if (key == "5") {
+    return PickCursorTile(door);
+  } else if (key == " ") {
+    return Throw(door);
+  } else if (key == "9") {
+    DrawTile(door, door.hand.cursorTile, CursorTileColour(door, door.hand.cursorTile));
+  } else if (key == "D") {
+    return EndOfHand(door);
+  } else if (key == "H") {
+    ShowInstructions(door, 14);
+    DrawBoard(door, false);
+  }
+  return false;
+}
+
+void GameLoop(Door& door) {
+  for (;;) {
+    ResetHand(door);
+    DrawBoard(door, true);
+    bool handOver = !StartHand(door) && EndOfHand(door);
+    while (!handOver) handOver = BoardKey(door, NextKey(door, kFilterAny));
+  }
+}
+
+bool EndOfHand(Door& door) {
+  HandState& hand = door.hand;
+  PlayerRecord& record = door.visit.record;
+  const int day = door.visit.playDay;
+  if (FinishHand(door)) ShowAllShut(door);
+
+  if (record.handsPlayed[day] < record.handsAllowed[day]) {
+    PutText(door, std::to_string(record.handsAllowed[day] - record.handsPlayed[day]), 13, 23, 15,
+            0, 0);
+    ShowMessage(door, hand.boxShut ? 40 : 39, false);
+    for (;;) {
+      const std::string key = NextKey(door, kFilterAlnum);
+      if (key == "P") {
+        hand.boxShut = false;
+        SavePlayer(door);
+        return true;
+      }
+      if (key == "Q") {
+        RunMaintenance(door);
+        SavePlayer(door);
+        UpdateChampions(door);
+        hand.boxShut = false;
+        LeaveQuestion(door);
+      }
+      // A bust cannot be continued: picking the rest of the board would score a shut box.
+      if (key == "C" && !hand.boxShut && !hand.endedByBust) {
+        ClearMessageArea(door);
+        DrawBoard(door, false);
+        return false;
+      }
+    }
+  }
+
+  ShowMessage(door, hand.boxShut ? 42 : 50, false);
+  for (;;) {
+    const std::string key = NextKey(door, kFilterAlnum);
+    if (key == "C") break;
+    if (key == "Q" && !hand.boxShut) {
+      ClearMessageArea(door);
+      LeaveQuestion(door);
+    }
+  }
+  hand.boxShut = false;
+  SavePlayer(door);
+  UpdateChampions(door);
+  ChooseExtraDay(door);
+  return true;
+}
+
+void LeaveQuestion(Door& door) {
+  ClearMessageArea(door);
+  ShowMessage(door, 41, false);
+  for (;;) {
+    const std::string key = NextKey(door, kFilterAlnum);
+    if (key == "Y") {
+      door.visit.scoresFromMenu = false;
+      ScoresMenu(door);
+      break;
+    }
+    if (key == "N") {
+      if (door.visit.leagueActive) WriteNodeRecord(door);
+      break;
+    }
+  }
+  ClearScreen(door);
+  ExitDoor(door, kExitNormal);
+}
+
+void ScoresMenu(Door& door) {
+  Visit& visit = door.visit;
+  if (!visit.scoresFromMenu && visit.leagueActive) WriteNodeRecord(door);
+  for (;;) {
+    std::string choice = ShowHotKeyMenu(door, 61, "12345");
+    for (bool redraw = false; !redraw;) {
+      if (choice == "1") {
+        ShowStandings(door, !visit.scoresFromMenu);
+        redraw = true;
+      } else if (choice == "2") {
+        ShowPastMonths(door);
+        redraw = true;
+      } else if (choice == "3") {
+        ShowLeagueStandings(door);
+        redraw = true;
+      } else if (choice == "4" && visit.leagueActive) {
+        ShowLeagueMembers(door);
+        redraw = true;
+      } else if (choice == "5") {
+        if (!visit.scoresFromMenu) ExitDoor(door, kExitNormal);
+        visit.scoresFromMenu = false;
+        return;
+      }
+      if (!redraw) choice = NextKey(door, kFilterAlnum);
+    }
+  }
+}
+
+}  // namespace pr

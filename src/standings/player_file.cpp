@@ -1,0 +1,253 @@
+#include "standings/player_file.h"
+
+#include <limits>
+
+#include "league/league.h"
+#include "platform/errors.h"
+#include "shell/error_trap.h"
+#include "shell/text.h"
+#include "standings/calendar.h"
+
+namespace pr {
+
+namespace {
+
+constexpr const char* kPlayerFileName = "PIP-RUSH.DAT";
+constexpr size_t kNameWidth = 30;
+constexpr size_t kDateWidth = 10;
+
+constexpr size_t kNameAt = 0;
+constexpr size_t kDailyScoreAt = 30;
+constexpr size_t kMonthlyScoreAt = 286;
+constexpr size_t kDaysPlayedAt = 294;
+constexpr size_t kWinsAt = 296;
+constexpr size_t kHandsAllowedAt = 298;
+constexpr size_t kHandsPlayedAt = 362;
+constexpr size_t kFreeHandsAt = 426;
+constexpr size_t kLastPlayedAt = 428;
+constexpr size_t kPlayedDayAt = 438;
+constexpr size_t kExtraDaysAt = 502;
+
+constexpr int64_t kCurrencyScale = 10000;
+
+void PutInt(std::string& bytes, size_t at, uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint64_t GetUnsigned(const std::string& bytes, size_t at, int width) {
+  uint64_t value = 0;
+  for (int i = 0; i < width; ++i) {
+    value |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+  }
+  return value;
+}
+
+int16_t GetInt16(const std::string& bytes, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(GetUnsigned(bytes, at, 2)));
+}
+
+int64_t GetInt64(const std::string& bytes, size_t at) {
+  return static_cast<int64_t>(GetUnsigned(bytes, at, 8));
+}
+
+void PutInt16(std::string& bytes, size_t at, int16_t value) {
+  PutInt(bytes, at, static_cast<uint16_t>(value), 2);
+}
+
+void PutInt64(std::string& bytes, size_t at, int64_t value) {
+  PutInt(bytes, at, static_cast<uint64_t>(value), 8);
+}
+
+void PutField(std::string& bytes, size_t at, const std::string& text, size_t width) {
+  bytes.replace(at, width, PadOrCut(text, width));
+}
+
+int64_t RecordOffset(int recNo) {
+  if (recNo < 1) throw DoorError(kErrIllegalCall, "player record number " + std::to_string(recNo));
+  return static_cast<int64_t>(recNo - 1) * kPlayerRecordSize;
+}
+
+// The name as names are compared: blanks trimmed, a-z upper-cased.
+std::string NameKey(std::string_view name) { return UpperCase(Trim(name)); }
+
+// The first record whose name matches the key, 0 when there is none.
+int FindRecord(File& file, const std::string& key) {
+  const int count = PlayerCount(file);
+  const std::string bytes = file.ReadAt(0, static_cast<size_t>(count) * kPlayerRecordSize);
+  for (int n = 1; n <= count; ++n) {
+    const size_t at = static_cast<size_t>(n - 1) * kPlayerRecordSize;
+    if (at + kNameWidth > bytes.size()) break;
+    if (NameKey(std::string_view(bytes).substr(at + kNameAt, kNameWidth)) == key) return n;
+  }
+  return 0;
+}
+
+PlayerRecord NewPlayerRecord(const std::string& name, int handsPerDay, const std::string& today) {
+  PlayerRecord record;
+  record.name = PadOrCut(name, kNameWidth);
+  for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = static_cast<int16_t>(handsPerDay);
+  record.lastPlayed = today;
+  return record;
+}
+
+int16_t RecordNumber(int n) {
+  if (n > std::numeric_limits<int16_t>::max()) {
+    throw DoorError(kErrOverflow, "player record number " + std::to_string(n));
+  }
+  return static_cast<int16_t>(n);
+}
+
+// Takes record n (0: none found) of the file held open as the caller's and runs the day
+// check on it. The record is read afresh each time, so a retried operation starts clean.
+bool SignInOn(Door& door, File& file, int n) {
+  Visit& visit = door.visit;
+  if (n == 0) return false;
+  visit.record = ReadPlayer(file, n);
+  visit.playerRecNo = RecordNumber(n);
+  if (visit.leagueActive) FindLeagueNumber(door);
+  BeginDay(door, file);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<File> OpenPlayerFile(Door& door, OpenKind kind) {
+  return door.os.files.Open(kPlayerFileName, OpenMode::kReadWrite, kind, door.config.multiNode);
+}
+
+std::string EncodePlayerRecord(const PlayerRecord& record) {
+  std::string bytes(kPlayerRecordSize, '\0');
+  PutField(bytes, kNameAt, record.name, kNameWidth);
+  for (int d = 0; d < 32; ++d) {
+    PutInt64(bytes, kDailyScoreAt + 8 * d, record.dailyScore[d]);
+    PutInt16(bytes, kHandsAllowedAt + 2 * d, record.handsAllowed[d]);
+    PutInt16(bytes, kHandsPlayedAt + 2 * d, record.handsPlayed[d]);
+    PutInt16(bytes, kPlayedDayAt + 2 * d, record.playedDay[d] ? -1 : 0);
+  }
+  PutInt64(bytes, kMonthlyScoreAt, record.monthlyScore);
+  PutInt16(bytes, kDaysPlayedAt, record.daysPlayed);
+  PutInt16(bytes, kWinsAt, record.wins);
+  PutInt16(bytes, kFreeHandsAt, record.freeHands);
+  PutField(bytes, kLastPlayedAt, record.lastPlayed, kDateWidth);
+  PutInt16(bytes, kExtraDaysAt, record.extraDays);
+  return bytes;
+}
+
+PlayerRecord DecodePlayerRecord(const std::string& stored) {
+  std::string bytes = stored.substr(0, kPlayerRecordSize);
+  bytes.resize(kPlayerRecordSize, '\0');  // a short tail reads as zeros
+  PlayerRecord record;
+  record.name = bytes.substr(kNameAt, kNameWidth);
+  for (int d = 0; d < 32; ++d) {
+    record.dailyScore[d] = GetInt64(bytes, kDailyScoreAt + 8 * d);
+    record.handsAllowed[d] = GetInt16(bytes, kHandsAllowedAt + 2 * d);
+    record.handsPlayed[d] = GetInt16(bytes, kHandsPlayedAt + 2 * d);
+    record.playedDay[d] = GetInt16(bytes, kPlayedDayAt + 2 * d) != 0;
+  }
+  record.monthlyScore = GetInt64(bytes, kMonthlyScoreAt);
+  record.daysPlayed = GetInt16(bytes, kDaysPlayedAt);
+  record.wins = GetInt16(bytes, kWinsAt);
+  record.freeHands = GetInt16(bytes, kFreeHandsAt);
+  record.lastPlayed = bytes.substr(kLastPlayedAt, kDateWidth);
+  record.extraDays = GetInt16(bytes, kExtraDaysAt);
+  return record;
+}
+
+int PlayerCount(File& file) {
+  const int64_t count = file.Size() / kPlayerRecordSize;
+  return count > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                 : static_cast<int>(count);
+}
+
+PlayerRecord ReadPlayer(File& file, int recNo) {
+  return DecodePlayerRecord(file.ReadAt(RecordOffset(recNo), kPlayerRecordSize));
+}
+
+void WritePlayer(File& file, int recNo, const PlayerRecord& record) {
+  file.WriteAt(RecordOffset(recNo), EncodePlayerRecord(record));
+}
+
+void FindOrCreatePlayer(Door& door, const std::string& userName) {
+  Visit& visit = door.visit;
+  const LocalTime now = door.os.clock.Now();
+  visit.playDay = static_cast<int16_t>(now.day);
+  // The stored name is cut to the field, so the search compares the cut name too.
+  const std::string name = PadOrCut(Trim(userName), kNameWidth);
+  const std::string key = NameKey(name);
+
+  const bool found = FileOperation(door, [&] {
+    auto file = OpenPlayerFile(door, OpenKind::kShared);
+    return SignInOn(door, *file, FindRecord(*file, key));
+  });
+  if (!found) {
+    // Counting and appending under one exclusive hold: two nodes signing in new players at
+    // once get a record each; the search is repeated in case another node appended this name.
+    FileOperation(door, [&] {
+      auto file = OpenPlayerFile(door, OpenKind::kExclusive);
+      int n = FindRecord(*file, key);
+      if (n == 0) {
+        n = RecordNumber(PlayerCount(*file) + 1);
+        WritePlayer(*file, n, NewPlayerRecord(name, door.config.handsPerDay, DateText(now)));
+      }
+      SignInOn(door, *file, n);
+    });
+  }
+  CountOpenDays(door);
+}
+
+void SavePlayer(Door& door) {
+  Visit& visit = door.visit;
+  if (visit.playerRecNo < 1) return;
+  FileOperation(door, [&] {
+    auto file = OpenPlayerFile(door, OpenKind::kShared);
+    visit.record.dailyScore[visit.playDay] = ToCurrency(visit.todayScore);
+    visit.record.monthlyScore = ToCurrency(visit.monthScore);
+    WritePlayer(*file, visit.playerRecNo, visit.record);
+  });
+}
+
+void LoadRunningTotals(Door& door) {
+  Visit& visit = door.visit;
+  const int32_t month = CurrencyToInt32(visit.record.monthlyScore);
+  const int32_t today = CurrencyToInt32(visit.record.dailyScore[visit.playDay]);
+  visit.monthScore = month;
+  visit.todayScore = today;
+  visit.nameCopy = PadOrCut(visit.record.name, kNameWidth);
+}
+
+int PlayerCount(Door& door) {
+  return FileOperation(door, [&] { return PlayerCount(*OpenPlayerFile(door, OpenKind::kShared)); });
+}
+
+PlayerRecord ReadPlayer(Door& door, int recNo) {
+  return FileOperation(door, [&] {
+    return ReadPlayer(*OpenPlayerFile(door, OpenKind::kShared), recNo);
+  });
+}
+
+void WritePlayer(Door& door, int recNo, const PlayerRecord& record) {
+  FileOperation(door, [&] { WritePlayer(*OpenPlayerFile(door, OpenKind::kShared), recNo, record); });
+}
+
+int64_t ToCurrency(int64_t whole) {
+  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / kCurrencyScale;
+  if (whole > kLimit || whole < -kLimit) {
+    throw DoorError(kErrOverflow, "currency value " + std::to_string(whole));
+  }
+  return whole * kCurrencyScale;
+}
+
+int32_t CurrencyToInt32(int64_t currency) {
+  int64_t whole = currency / kCurrencyScale;
+  const int64_t rest = currency % kCurrencyScale;
+  const int64_t half = kCurrencyScale / 2;
+  // Halves go to the even neighbour, as every conversion to a whole number does.
+  if (rest > half || (rest == half && whole % 2 != 0)) ++whole;
+  if (rest < -half || (rest == -half && whole % 2 != 0)) --whole;
+  if (whole > std::numeric_limits<int32_t>::max() || whole < std::numeric_limits<int32_t>::min()) {
+    throw DoorError(kErrOverflow, "running total out of range");
+  }
+  return static_cast<int32_t>(whole);
+}
+
+}  // namespace pr

@@ -1,0 +1,64 @@
+#include "term/comm_link.h"
+
+#include "shell/main_flow.h"
+#include "shell/text.h"
+#include "term/input.h"
+#include "term/message_library.h"
+
+namespace pr {
+
+namespace {
+
+// The BBS handed the caller over on our own standard input/output or another inherited
+// descriptor: the sysop's terminal, if any, is not ours to draw on.
+bool IsInheritedLine(const std::string& portText) {
+  const std::string port = UpperCase(Trim(portText));
+  return port == "STDIO" || port.rfind("FD", 0) == 0;
+}
+
+// A plain console line on the local screen, outside the output layer.
+void ConsoleLine(Door& door, std::string_view text) {
+  ScreenModel& screen = door.os.console.Screen();
+  screen.Write(text);
+  screen.NewLine();
+  door.os.console.Refresh();
+}
+
+}  // namespace
+
+void OpenCommLink(Door& door) {
+  if (door.term.localMode) return;
+  const LinkRequest request{door.config.portSetting, door.config.irqSetting,
+                            door.term.fossilInUse};
+  if (IsInheritedLine(request.portText)) door.os.console.ReleaseTerminal();
+  door.link = door.os.links.Open(request);
+  if (!door.link) return;  // a port setting that names no port: nothing reaches the caller
+  if (door.term.fossilInUse) {
+    // The link backend stands in for the resident driver: an open link is a driver that
+    // answered.
+    ConsoleLine(door, "Using Dectected Fossil...");
+    Delay(door, 1, true);
+  }
+  door.term.portOpen = true;
+}
+
+void CheckCarrier(Door& door) {
+  if (!door.term.portOpen || door.term.localMode || !door.link) return;
+  if (!door.link->CarrierLost()) return;
+  door.term.localMode = true;
+  door.os.console.Screen().SetWindow(1, ScreenModel::kRows);
+  ShowMessage(door, 21, true);
+  door.caller.exitReason = kExitCarrier;
+  ExitDoor(door, kExitCarrier);
+}
+
+void SendRemote(Door& door, std::string_view bytes) {
+  if (door.link && !bytes.empty()) door.link->Send(bytes);
+}
+
+void CloseCommLink(Door& door) {
+  if (door.link) door.link->Close();
+  door.term.portOpen = false;
+}
+
+}  // namespace pr

@@ -1,0 +1,143 @@
+// The real program in a pseudo-terminal (the sysop's console), optionally with a caller on a
+// second line, read back through terminal screens.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal_screen.h"
+
+namespace pr::e2e {
+
+// A step of a test waits at most this long for the door to get somewhere.
+inline constexpr double kStepSeconds = 5.0;
+
+// Keys as an xterm sends them.
+namespace keys {
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEscape = "\x1b";
+inline constexpr std::string_view kBackspace = "\x7f";
+inline constexpr std::string_view kF1 = "\x1bOP";
+inline constexpr std::string_view kF2 = "\x1bOQ";
+inline constexpr std::string_view kF7 = "\x1b[18~";
+inline constexpr std::string_view kF10 = "\x1b[21~";
+inline constexpr std::string_view kAltK = "\x1bk";
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kDown = "\x1b[B";
+inline constexpr std::string_view kRight = "\x1b[C";
+inline constexpr std::string_view kLeft = "\x1b[D";
+inline constexpr std::string_view kHome = "\x1b[H";
+inline constexpr std::string_view kEnd = "\x1b[F";
+inline constexpr std::string_view kPageUp = "\x1b[5~";
+inline constexpr std::string_view kPageDown = "\x1b[6~";
+inline constexpr std::string_view kInsert = "\x1b[2~";
+inline constexpr std::string_view kDelete = "\x1b[3~";
+}  // namespace keys
+
+struct ExitStatus {
+  enum class Kind { kExited, kSignalled, kRunning };
+  Kind kind = Kind::kRunning;
+  int value = 0;  // the exit code, or the signal
+
+  static ExitStatus Exited(int code) { return {Kind::kExited, code}; }
+  static ExitStatus Signalled(int signal) { return {Kind::kSignalled, signal}; }
+  bool operator==(const ExitStatus&) const = default;
+  std::string Describe() const;
+};
+void PrintTo(const ExitStatus& status, std::ostream* out);
+
+enum class CallerKind {
+  kNone,          // no caller line: local play, or a caller the door does not reach
+  kPty,           // a serial-like line: a raw pseudo-terminal
+  kTelnetSocket,  // a socket; telnet commands from the door are taken off the stream
+};
+
+struct DoorOptions {
+  std::filesystem::path dir;       // the working directory
+  std::vector<std::string> args;   // the command tail, word by word
+  std::string fakeTime;            // "1996-04-01 14:05:00": the clock starts there and runs
+  std::map<std::string, std::string> env;
+  CallerKind caller = CallerKind::kNone;
+  int callerFd = 0;                // 0: the caller's line is standard input/output
+  std::string program = PIP_RUSH_BINARY;
+};
+
+class DoorProcess {
+ public:
+  explicit DoorProcess(DoorOptions options);
+  ~DoorProcess();  // kills what is still running
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  // The sysop's terminal and keyboard.
+  const TerminalScreen& Screen() const { return *screen_; }
+  void Send(std::string_view keys);
+  // Everything the program wrote to the sysop's terminal so far, raw.
+  const std::string& Transcript() const { return transcript_; }
+
+  // The caller's terminal and keyboard; only with a caller line.
+  const TerminalScreen& CallerScreen() const { return *callerScreen_; }
+  void SendCaller(std::string_view bytes);
+  const std::string& CallerTranscript() const { return callerTranscript_; }
+  // Drops the caller's line as a modem losing carrier would.
+  void HangUp();
+
+  // Reads the program's output until the condition holds or the seconds pass.
+  testing::AssertionResult WaitFor(std::string_view text, double seconds = kStepSeconds);
+  testing::AssertionResult WaitFor(const std::function<bool(const TerminalScreen&)>& done,
+                                   std::string_view what, double seconds = kStepSeconds);
+  testing::AssertionResult WaitForCaller(std::string_view text,
+                                         double seconds = kStepSeconds);
+  testing::AssertionResult WaitUntil(const std::function<bool()>& done, std::string_view what,
+                                     double seconds = kStepSeconds);
+  // Reads output for the whole time given (for measurements, not for tests).
+  void Drain(double seconds);
+
+  ExitStatus WaitExit(double seconds = kStepSeconds);
+  // Exit status 0 within the time, else a failure that shows the status and the screen.
+  testing::AssertionResult ExitsCleanly(double seconds = kStepSeconds);
+  bool Running() const { return !status_; }
+  // The started process (the door itself, unless faketime runs as a wrapper).
+  pid_t Pid() const { return pid_; }
+
+ private:
+  void Start();
+  void ExecChild(int callerSlave);
+  // One poll over every line and the process; false when nothing is left to wait for.
+  bool PumpOnce(int timeoutMs);
+  void ReadSysop();
+  void ReadCaller();
+  void Reap(bool block);
+  void WriteAll(int fd, std::string_view bytes);
+  std::string Failure(std::string_view what) const;
+
+  DoorOptions options_;
+  std::unique_ptr<TerminalScreen> screen_;
+  std::unique_ptr<TerminalScreen> callerScreen_;
+  std::string transcript_;
+  std::string callerTranscript_;
+  std::string telnetPending_;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int caller_ = -1;
+  int pidfd_ = -1;
+  bool masterOpen_ = false;
+  bool callerOpen_ = false;
+  std::optional<ExitStatus> status_;
+};
+
+// The libfaketime library preloaded for a fixed start time, or empty when only the faketime
+// command is installed.
+std::string FakeTimeLibrary();
+
+}  // namespace pr::e2e

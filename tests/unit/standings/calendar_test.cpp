@@ -1,0 +1,423 @@
+#include "standings/calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "platform/errors.h"
+#include "shell/main_flow.h"
+#include "standings/player_file.h"
+#include "term/message_library.h"
+
+namespace pr {
+namespace {
+
+constexpr int64_t kScale = 10000;
+
+// A library whose message n reads "<n>", so a screen shows which messages were played.
+std::string TaggedLibrary() {
+  std::vector<LibraryMessage> messages;
+  for (int n = 1; n <= 70; ++n) {
+    messages.push_back({"M" + std::to_string(n), "<" + std::to_string(n) + ">"});
+  }
+  return EncodeLibrary(messages);
+}
+
+PlayerRecord FreshRecord(int handsPerDay) {
+  PlayerRecord record;
+  record.name = "ALICE" + std::string(25, ' ');
+  record.lastPlayed = "04-10-1996";
+  for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = static_cast<int16_t>(handsPerDay);
+  return record;
+}
+
+class CalendarTest : public ::testing::Test {
+ protected:
+  CalendarTest() {
+    world.dir.Write("PIP-RUSH.SLB", TaggedLibrary());
+    SetToday(1996, 4, 10);
+    door.term.localMode = true;
+    door.config.handsPerDay = 3;
+    door.config.extraDaysPerDay = 3;
+    door.config.playAheadStartDay = 31;
+    door.visit.record = FreshRecord(3);
+  }
+
+  void SetToday(int year, int month, int day) {
+    world.clock.Set(year, month, day, 14 * 3600.0);
+    door.visit.playDay = static_cast<int16_t>(day);
+  }
+  // Day d as played: started with the given hands begun.
+  void Played(int d, int hands) {
+    door.visit.record.playedDay[d] = true;
+    door.visit.record.handsPlayed[d] = static_cast<int16_t>(hands);
+  }
+  // The caller's record stored as record 1 of the player file.
+  void StoreRecord() {
+    world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(door.visit.record));
+    door.visit.playerRecNo = 1;
+  }
+  PlayerRecord StoredRecord() const {
+    return DecodePlayerRecord(world.dir.Read("PIP-RUSH.DAT"));
+  }
+  void Type(const std::string& keys) { world.console.TypeText(keys); }
+  Cell At(int row, int col) const { return world.console.screen_.At(row, col); }
+  std::string Text(int row, int col, int length) const {
+    return world.console.RowText(row).substr(col - 1, length);
+  }
+  bool ScreenShows(const std::string& text) const {
+    for (int row = 1; row <= 23; ++row) {
+      if (world.console.RowText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  test::FakeWorld world;
+  Door& door = *world.door;
+};
+
+TEST(FirstWeekday, CountsFromTheFirstOfJanuary1899) {
+  struct Case {
+    int year, month, weekday;
+  } cases[] = {
+      {1899, 1, 0}, {1900, 3, 4}, {1996, 3, 5}, {2000, 3, 3},
+      {2023, 1, 0}, {2024, 2, 4}, {2024, 12, 0}, {1996, 4, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FirstWeekday(c.year, c.month), c.weekday) << c.year << "-" << c.month;
+  }
+}
+
+TEST_F(CalendarTest, DrawsMarksColoursAndHeading) {
+  SetToday(1996, 3, 10);
+  Played(1, 3);   // finished
+  Played(2, 1);   // started, hands left
+  Played(10, 0);  // today, started
+  Played(20, 3);  // a later day, unavailable without play-ahead
+  Type("N");
+  EXPECT_EQ(ShowCalendar(door, false), 0);
+
+  EXPECT_TRUE(ScreenShows("<53>"));
+  EXPECT_TRUE(ScreenShows("<30>"));
+  EXPECT_TRUE(ScreenShows("<31>"));
+  EXPECT_EQ(Text(2, 54, 14), "Month Of March");
+  EXPECT_EQ(At(2, 54).attr, 14);
+  EXPECT_EQ(Text(13, 46, 2), "03");
+  EXPECT_EQ(At(13, 46).attr, 14);
+
+  struct Expect {
+    int row, col;  // of the day's number
+    const char* number;
+    char mark;
+    int numberAttr, markAttr;
+  } days[] = {
+      {6, 67, " 1", 'x', 15, 12},    // Friday 1 March 1996
+      {6, 71, " 2", 'h', 15, 14},    // Saturday
+      {7, 47, " 3", 'o', 15, 2},     // Sunday of the next week
+      {8, 47, "10", 'h', 0x70, 14},  // today, black on white
+      {8, 51, "11", 'u', 15, 5},
+      {9, 59, "20", 'u', 15, 5},
+      {11, 47, "31", 'u', 15, 5},
+  };
+  for (const auto& d : days) {
+    EXPECT_EQ(Text(d.row, d.col, 2), d.number) << d.number;
+    EXPECT_EQ(At(d.row, d.col + 1).attr, d.numberAttr) << d.number;
+    EXPECT_EQ(At(d.row, d.col + 2).ch, d.mark) << d.number;
+    EXPECT_EQ(At(d.row, d.col + 2).attr, d.markAttr) << d.number;
+  }
+}
+
+TEST_F(CalendarTest, PlayAheadShowsLaterDaysByTheirState) {
+  SetToday(1996, 3, 10);
+  Played(20, 3);
+  Played(21, 1);
+  Type("N");
+  ShowCalendar(door, true);
+  EXPECT_EQ(At(9, 61).ch, 'x');  // 20 March, Wednesday
+  EXPECT_EQ(At(9, 65).ch, 'h');
+  EXPECT_EQ(At(9, 69).ch, 'o');
+}
+
+TEST_F(CalendarTest, ShowsTheDaysOfTheMonth) {
+  struct Case {
+    int year, month, days;
+  } cases[] = {{2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {1996, 4, 30}};
+  for (const auto& c : cases) {
+    test::FakeWorld world;
+    world.dir.Write("PIP-RUSH.SLB", TaggedLibrary());
+    world.clock.Set(c.year, c.month, 1, 14 * 3600.0);
+    Door& door = *world.door;
+    door.term.localMode = true;
+    door.visit.record = FreshRecord(3);
+    world.console.TypeText("N");
+    ShowCalendar(door, true);
+    int marks = 0;
+    int lastDay = 0;
+    for (int row = 6; row <= 11; ++row) {
+      for (int col = 47; col <= 71; col += 4) {
+        const std::string text = world.console.RowText(row);
+        if (text[col + 1] == 'o') {
+          ++marks;
+          lastDay = std::stoi(text.substr(col - 1, 2));
+        }
+      }
+    }
+    EXPECT_EQ(marks, c.days) << c.year << "-" << c.month;
+    EXPECT_EQ(lastDay, c.days) << c.year << "-" << c.month;
+  }
+}
+
+TEST_F(CalendarTest, AcceptsOnlyDaysThatMayBePlayed) {
+  struct Case {
+    const char* name;
+    bool aheadAllowed;
+    const char* keys;  // after the "Y" that opens the entry
+    int result;
+  } cases[] = {
+      {"open missed day", false, "7\r", 7},
+      {"started day", false, "5\r", 5},
+      {"today, started", false, "10\r", 10},
+      {"finished day", false, "4\r0\r", 0},
+      {"later day without play-ahead", false, "11\r0\r", 0},
+      {"later day with play-ahead", true, "11\r", 11},
+      {"day 31 of a 30-day month", true, "31\r0\r", 0},
+      {"empty entry", true, "\r", 0},
+  };
+  for (const auto& c : cases) {
+    door.visit.record = FreshRecord(3);
+    Played(4, 3);
+    Played(5, 1);
+    Played(10, 1);
+    Type(std::string("Y") + c.keys);
+    EXPECT_EQ(ShowCalendar(door, c.aheadAllowed), c.result) << c.name;
+    EXPECT_FALSE(world.console.KeysLeft()) << c.name;
+    if (c.result > 0) {
+      EXPECT_TRUE(door.visit.record.playedDay[c.result]) << c.name;
+    }
+    EXPECT_FALSE(door.visit.record.playedDay[31]) << c.name;
+    while (world.console.KeysLeft()) world.console.ReadKey();
+  }
+}
+
+TEST_F(CalendarTest, RefusedDayIsAskedForAgain) {
+  Type("Y31\r25\r");
+  EXPECT_EQ(ShowCalendar(door, true), 25);
+  EXPECT_FALSE(door.visit.record.playedDay[31]);
+  EXPECT_TRUE(door.visit.record.playedDay[25]);
+}
+
+TEST_F(CalendarTest, BeginDayCases) {
+  struct Case {
+    const char* name;
+    bool played;
+    int handsPlayed;
+    const char* lastPlayed;
+    bool mayPlay;
+    int daysPlayed, extraDays;
+    bool written;
+  } cases[] = {
+      {"first visit of the day", false, 0, "04-09-1996", true, 5, 0, true},
+      {"returning with hands left", true, 1, "04-10-1996", true, 4, 2, false},
+      {"finished, played ahead earlier", true, 3, "04-02-1996", false, 4, 0, false},
+      {"finished today", true, 3, "04-10-1996", false, 4, 2, false},
+  };
+  for (const auto& c : cases) {
+    PlayerRecord& record = door.visit.record;
+    record = FreshRecord(3);
+    record.playedDay[10] = c.played;
+    record.handsPlayed[10] = static_cast<int16_t>(c.handsPlayed);
+    record.lastPlayed = c.lastPlayed;
+    record.daysPlayed = 4;
+    record.extraDays = 2;
+    StoreRecord();
+    door.visit.mayPlay = !c.mayPlay;
+    BeginDay(door);
+    EXPECT_EQ(door.visit.mayPlay, c.mayPlay) << c.name;
+    EXPECT_EQ(record.daysPlayed, c.daysPlayed) << c.name;
+    EXPECT_EQ(record.extraDays, c.extraDays) << c.name;
+    EXPECT_TRUE(record.playedDay[10]) << c.name;
+    if (c.extraDays == 0) {
+      EXPECT_EQ(record.lastPlayed, "04-10-1996") << c.name;
+    }
+    const PlayerRecord stored = StoredRecord();
+    EXPECT_EQ(stored.daysPlayed, c.written ? 5 : 4) << c.name;
+    EXPECT_EQ(stored.playedDay[10], c.played || c.written) << c.name;
+  }
+}
+
+TEST_F(CalendarTest, CountsMissedAndLaterOpenDays) {
+  for (int d = 1; d <= 31; ++d) Played(d, 3);
+  for (int d : {3, 7, 10, 15, 30, 31}) door.visit.record.playedDay[d] = false;
+  CountOpenDays(door);
+  EXPECT_EQ(door.visit.missedDays, 3);
+  EXPECT_EQ(door.visit.aheadDays, 2);  // 31 April does not exist
+}
+
+TEST_F(CalendarTest, StartHandCountsUntilTheDayIsUsedUp) {
+  Played(10, 1);
+  EXPECT_TRUE(StartHand(door));
+  EXPECT_TRUE(StartHand(door));
+  EXPECT_EQ(door.visit.record.handsPlayed[10], 3);
+  EXPECT_FALSE(StartHand(door));
+  EXPECT_EQ(door.visit.record.handsPlayed[10], 3);
+  door.visit.record.handsAllowed[10] = 2;  // lowered below the hands begun
+  EXPECT_FALSE(StartHand(door));
+}
+
+TEST_F(CalendarTest, CheckEntrySetsTheExtraMode) {
+  struct Case {
+    const char* name;
+    int missed, ahead, startDay, mode;
+  } cases[] = {
+      {"missed days", 2, 5, 31, 1},
+      {"missed days before play-ahead", 1, 5, 1, 1},
+      {"play-ahead from today", 0, 5, 10, 2},
+  };
+  for (const auto& c : cases) {
+    door.visit.mayPlay = false;
+    door.visit.extraMode = 0;
+    door.visit.record.extraDays = 2;
+    door.visit.missedDays = static_cast<int16_t>(c.missed);
+    door.visit.aheadDays = static_cast<int16_t>(c.ahead);
+    door.config.playAheadStartDay = c.startDay;
+    CheckEntry(door);
+    EXPECT_EQ(door.visit.extraMode, c.mode) << c.name;
+  }
+  door.visit.mayPlay = true;
+  door.visit.extraMode = 0;
+  door.visit.record.extraDays = 9;
+  CheckEntry(door);
+  EXPECT_EQ(door.visit.extraMode, 0);
+}
+
+TEST_F(CalendarTest, CheckEntrySendsAwayACallerWithNothingLeft) {
+  struct Case {
+    const char* name;
+    int extraDaysPerDay, extraDays, missed, ahead, startDay;
+  } cases[] = {
+      {"no extra days configured", 0, 0, 3, 5, 1},
+      {"extra days of the date used", 2, 2, 3, 5, 1},
+      {"later days before the play-ahead start", 3, 0, 0, 5, 11},
+      {"no open day at all", 3, 0, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    test::FakeWorld world;
+    world.dir.Write("PIP-RUSH.SLB", TaggedLibrary());
+    world.clock.Set(1996, 4, 10, 14 * 3600.0);
+    Door& door = *world.door;
+    test::FakeLink& link = world.ConnectCaller();
+    door.config.extraDaysPerDay = c.extraDaysPerDay;
+    door.config.playAheadStartDay = c.startDay;
+    door.visit.record = FreshRecord(3);
+    door.visit.record.extraDays = static_cast<int16_t>(c.extraDays);
+    door.visit.missedDays = static_cast<int16_t>(c.missed);
+    door.visit.aheadDays = static_cast<int16_t>(c.ahead);
+    door.caller.secondsLeft = 3600;
+    door.caller.endTime = 15 * 3600;
+    EXPECT_THROW(CheckEntry(door), RunEnded) << c.name;
+    EXPECT_EQ(door.caller.exitReason, kExitAlreadyPlayed) << c.name;
+    const std::string sent = link.TakeSent();
+    const size_t shown = sent.find("<44>");
+    ASSERT_NE(shown, std::string::npos) << c.name;
+    EXPECT_NE(sent.rfind("\x1b[2J", shown), std::string::npos) << c.name;
+    EXPECT_EQ(door.visit.extraMode, 0) << c.name;
+  }
+}
+
+class ExtraDayTest : public CalendarTest {
+ protected:
+  ExtraDayTest() {
+    for (int d = 1; d <= 10; ++d) Played(d, 3);
+    Played(5, 1);
+    door.visit.record.playedDay[7] = false;
+    door.visit.record.handsPlayed[7] = 0;
+    door.visit.record.dailyScore[5] = 300 * kScale;
+    door.visit.record.daysPlayed = 9;
+    door.visit.todayScore = 1200;
+    door.visit.monthScore = 5000;
+    door.visit.missedDays = 1;
+    StoreRecord();
+  }
+};
+
+TEST_F(ExtraDayTest, StartedDayContinuesWithoutRaisingDaysPlayed) {
+  Type("Y" "Y" "5\r");
+  ChooseExtraDay(door);
+  EXPECT_EQ(door.visit.playDay, 5);
+  EXPECT_EQ(door.visit.todayScore, 300);
+  EXPECT_EQ(door.visit.monthScore, 5000);
+  EXPECT_EQ(door.visit.record.daysPlayed, 9);
+  EXPECT_EQ(door.visit.record.extraDays, 1);
+  EXPECT_EQ(door.visit.missedDays, 0);
+  EXPECT_EQ(door.visit.extraDaysThisVisit, 1);
+  EXPECT_TRUE(ScreenShows("<43>"));
+
+  const PlayerRecord stored = StoredRecord();
+  EXPECT_EQ(stored.extraDays, 1);
+  EXPECT_EQ(stored.dailyScore[5], 300 * kScale);
+  EXPECT_EQ(stored.monthlyScore, 5000 * kScale);
+  EXPECT_EQ(stored.daysPlayed, 9);
+}
+
+TEST_F(ExtraDayTest, OpenDayRaisesDaysPlayed) {
+  door.visit.extraMode = 1;  // entered without hands left: no question first
+  Type("Y" "7\r");
+  ChooseExtraDay(door);
+  EXPECT_EQ(door.visit.playDay, 7);
+  EXPECT_EQ(door.visit.todayScore, 0);
+  EXPECT_EQ(door.visit.extraMode, 0);
+  EXPECT_FALSE(ScreenShows("<43>"));
+  const PlayerRecord stored = StoredRecord();
+  EXPECT_EQ(stored.daysPlayed, 10);
+  EXPECT_TRUE(stored.playedDay[7]);
+}
+
+TEST_F(ExtraDayTest, ChosenDayScorePastTheInt32RangeIsOverflow) {
+  door.visit.record.dailyScore[5] = (int64_t{1} << 40) * kScale;
+  Type("Y" "Y" "5\r");
+  try {
+    ChooseExtraDay(door);
+    ADD_FAILURE() << "no overflow";
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.Number(), kErrOverflow);
+  }
+}
+
+TEST_F(ExtraDayTest, LeavesWhenNoExtraDayIsLeft) {
+  struct Case {
+    const char* name;
+    int missed, thisVisit, startDay;
+    const char* keys;
+  } cases[] = {
+      {"no missed days, before play-ahead", 0, 0, 31, ""},
+      {"extra days of the visit used", 1, 3, 1, ""},
+      {"declined", 1, 0, 31, "N"},
+      {"calendar closed", 1, 0, 31, "YN"},
+      {"no day entered", 1, 0, 31, "YY0\r"},
+  };
+  for (const auto& c : cases) {
+    test::FakeWorld world;
+    world.dir.Write("PIP-RUSH.SLB", TaggedLibrary());
+    world.clock.Set(1996, 4, 10, 14 * 3600.0);
+    Door& door = *world.door;
+    door.term.localMode = true;
+    door.config.extraDaysPerDay = 3;
+    door.config.playAheadStartDay = c.startDay;
+    door.caller.secondsLeft = 3600;
+    door.caller.endTime = 15 * 3600;
+    door.visit.record = FreshRecord(3);
+    door.visit.playDay = 10;
+    door.visit.missedDays = static_cast<int16_t>(c.missed);
+    door.visit.extraDaysThisVisit = static_cast<int16_t>(c.thisVisit);
+    world.console.TypeText(std::string(c.keys) + "N");  // "N" answers the leave question
+    EXPECT_THROW(ChooseExtraDay(door), RunEnded) << c.name;
+    EXPECT_EQ(door.visit.playDay, 10) << c.name;
+    EXPECT_EQ(door.visit.record.extraDays, 0) << c.name;
+    EXPECT_EQ(door.caller.exitReason, kExitNormal) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pr

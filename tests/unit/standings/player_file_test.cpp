@@ -1,0 +1,376 @@
+#include "standings/player_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "platform/errors.h"
+#include "platform/posix.h"
+
+namespace pr {
+namespace {
+
+constexpr int64_t kScale = 10000;
+
+void PutLE(std::string& bytes, size_t at, int64_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    bytes[at + i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+  }
+}
+
+std::string Padded(const std::string& text, size_t width) {
+  return text + std::string(width - text.size(), ' ');
+}
+
+PlayerRecord NamedRecord(const std::string& name) {
+  PlayerRecord record;
+  record.name = Padded(name, 30);
+  record.lastPlayed = "04-01-1996";
+  for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = 3;
+  return record;
+}
+
+std::string FileOf(const std::vector<PlayerRecord>& records) {
+  std::string bytes;
+  for (const auto& record : records) bytes += EncodePlayerRecord(record);
+  return bytes;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// A record built byte by byte at the file's offsets, with values that tell the fields apart.
+std::string HandMadeRecord() {
+  std::string bytes(504, '\0');
+  bytes.replace(0, 30, Padded("ALICE SMITH", 30));
+  for (int d = 0; d < 32; ++d) {
+    PutLE(bytes, 30 + 8 * d, (100 + d) * kScale, 8);
+    PutLE(bytes, 298 + 2 * d, d + 1, 2);
+    PutLE(bytes, 362 + 2 * d, d, 2);
+    PutLE(bytes, 438 + 2 * d, d % 2 ? -1 : 0, 2);
+  }
+  PutLE(bytes, 30 + 8 * 31, -7 * kScale, 8);
+  PutLE(bytes, 286, 123456789012LL * kScale, 8);
+  PutLE(bytes, 294, 7, 2);
+  PutLE(bytes, 296, -3, 2);
+  PutLE(bytes, 426, 4, 2);
+  bytes.replace(428, 10, "03-15-1996");
+  PutLE(bytes, 502, 5, 2);
+  return bytes;
+}
+
+TEST(PlayerRecordCodec, DecodesEveryFieldAtItsOffset) {
+  const PlayerRecord record = DecodePlayerRecord(HandMadeRecord());
+  EXPECT_EQ(record.name, Padded("ALICE SMITH", 30));
+  EXPECT_EQ(record.dailyScore[0], 100 * kScale);
+  EXPECT_EQ(record.dailyScore[12], 112 * kScale);
+  EXPECT_EQ(record.dailyScore[31], -7 * kScale);
+  EXPECT_EQ(record.monthlyScore, 123456789012LL * kScale);
+  EXPECT_EQ(record.daysPlayed, 7);
+  EXPECT_EQ(record.wins, -3);
+  EXPECT_EQ(record.handsAllowed[1], 2);
+  EXPECT_EQ(record.handsAllowed[31], 32);
+  EXPECT_EQ(record.handsPlayed[1], 1);
+  EXPECT_EQ(record.handsPlayed[31], 31);
+  EXPECT_EQ(record.freeHands, 4);
+  EXPECT_EQ(record.lastPlayed, "03-15-1996");
+  for (int d = 0; d < 32; ++d) EXPECT_EQ(record.playedDay[d], d % 2 == 1) << d;
+  EXPECT_EQ(record.extraDays, 5);
+}
+
+TEST(PlayerRecordCodec, EncodesTheSameBytes) {
+  const std::string bytes = HandMadeRecord();
+  EXPECT_EQ(EncodePlayerRecord(DecodePlayerRecord(bytes)), bytes);
+}
+
+TEST(PlayerRecordCodec, AnyNonZeroFlagIsTrueAndIsWrittenAsMinusOne) {
+  std::string bytes = HandMadeRecord();
+  PutLE(bytes, 438 + 2 * 4, 1, 2);
+  const PlayerRecord record = DecodePlayerRecord(bytes);
+  EXPECT_TRUE(record.playedDay[4]);
+  const std::string again = EncodePlayerRecord(record);
+  EXPECT_EQ(static_cast<uint8_t>(again[438 + 8]), 0xFF);
+  EXPECT_EQ(static_cast<uint8_t>(again[438 + 9]), 0xFF);
+}
+
+TEST(PlayerRecordCodec, PadsAndCutsTextFields) {
+  PlayerRecord record;
+  record.name = "BOB";
+  record.lastPlayed = "04-01-1996 and more";
+  std::string bytes = EncodePlayerRecord(record);
+  ASSERT_EQ(bytes.size(), 504u);
+  EXPECT_EQ(bytes.substr(0, 30), Padded("BOB", 30));
+  EXPECT_EQ(bytes.substr(428, 10), "04-01-1996");
+
+  record.name = std::string(40, 'Z');
+  bytes = EncodePlayerRecord(record);
+  EXPECT_EQ(bytes.substr(0, 30), std::string(30, 'Z'));
+  EXPECT_EQ(bytes[30], '\0');
+}
+
+TEST(PlayerRecordCodec, ShortBytesReadAsZeros) {
+  const PlayerRecord record = DecodePlayerRecord(HandMadeRecord().substr(0, 300));
+  EXPECT_EQ(record.daysPlayed, 7);
+  EXPECT_EQ(record.handsAllowed[0], 1);
+  EXPECT_EQ(record.handsAllowed[1], 0);
+  EXPECT_EQ(record.extraDays, 0);
+}
+
+TEST(Currency, ConvertsToTheNearestWholeNumber) {
+  struct Case {
+    int64_t currency;
+    int32_t whole;
+  } cases[] = {
+      {0, 0},
+      {12345, 1},
+      {15000, 2},
+      {25000, 2},
+      {25001, 3},
+      {-15000, -2},
+      {-25000, -2},
+      {-16000, -2},
+      {int64_t{std::numeric_limits<int32_t>::max()} * kScale, std::numeric_limits<int32_t>::max()},
+      {int64_t{std::numeric_limits<int32_t>::min()} * kScale, std::numeric_limits<int32_t>::min()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CurrencyToInt32(c.currency), c.whole) << c.currency;
+  EXPECT_EQ(ToCurrency(-12), -12 * kScale);
+}
+
+TEST(Currency, OutsideTheInt32RangeIsOverflow) {
+  for (int64_t currency : {(int64_t{1} << 31) * kScale, (-(int64_t{1} << 31) - 1) * kScale,
+                           std::numeric_limits<int64_t>::max()}) {
+    try {
+      CurrencyToInt32(currency);
+      ADD_FAILURE() << currency << " converted";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.Number(), kErrOverflow);
+    }
+  }
+}
+
+class PlayerFileTest : public ::testing::Test {
+ protected:
+  PlayerFileTest() {
+    world.clock.Set(1996, 4, 10, 14 * 3600.0);
+    door.config.handsPerDay = 3;
+  }
+
+  void WriteFile(const std::vector<PlayerRecord>& records, const std::string& tail = "") {
+    world.dir.Write("PIP-RUSH.DAT", FileOf(records) + tail);
+  }
+  std::string FileBytes() const { return world.dir.Read("PIP-RUSH.DAT"); }
+  PlayerRecord StoredRecord(int n) const {
+    return DecodePlayerRecord(FileBytes().substr((n - 1) * 504, 504));
+  }
+  // A fresh visit of the same caller on the same door directory.
+  void NewVisit() { door.visit = Visit{}; }
+
+  test::FakeWorld world;
+  Door& door = *world.door;
+};
+
+TEST_F(PlayerFileTest, FirstCallerOfAMissingFileIsRecordOne) {
+  FindOrCreatePlayer(door, "ALICE");
+  EXPECT_EQ(door.visit.playerRecNo, 1);
+  EXPECT_EQ(door.visit.playDay, 10);
+  EXPECT_TRUE(door.visit.mayPlay);
+  ASSERT_EQ(FileBytes().size(), 504u);
+  const PlayerRecord stored = StoredRecord(1);
+  EXPECT_EQ(stored.name, Padded("ALICE", 30));
+  EXPECT_EQ(stored.lastPlayed, "04-10-1996");
+  EXPECT_EQ(stored.daysPlayed, 1);
+  EXPECT_EQ(stored.monthlyScore, 0);
+  for (int d = 1; d <= 31; ++d) {
+    EXPECT_EQ(stored.handsAllowed[d], 3) << d;
+    EXPECT_EQ(stored.handsPlayed[d], 0) << d;
+    EXPECT_EQ(stored.playedDay[d], d == 10) << d;
+  }
+  EXPECT_EQ(door.visit.missedDays, 9);
+  EXPECT_EQ(door.visit.aheadDays, 20);
+}
+
+TEST_F(PlayerFileTest, FindsTheNameWhateverItsCaseAndBlanks) {
+  WriteFile({NamedRecord("ALICE"), NamedRecord("  bob Smith"), NamedRecord("CAROL")});
+  FindOrCreatePlayer(door, "BOB SMITH");
+  EXPECT_EQ(door.visit.playerRecNo, 2);
+  EXPECT_EQ(Trimmed(door.visit.record.name), "  bob Smith");
+  EXPECT_EQ(FileBytes().size(), 3 * 504u);
+}
+
+TEST_F(PlayerFileTest, TakesTheFirstOfTwoEqualNames) {
+  WriteFile({NamedRecord("ALICE"), NamedRecord("DAVE"), NamedRecord("dave")});
+  FindOrCreatePlayer(door, "DAVE");
+  EXPECT_EQ(door.visit.playerRecNo, 2);
+  EXPECT_EQ(FileBytes().size(), 3 * 504u);
+}
+
+TEST_F(PlayerFileTest, FindsALongNameAgain) {
+  const std::string longName = "BARTHOLOMEW MAXIMILIAN WORTHINGTON III";
+  FindOrCreatePlayer(door, longName);
+  EXPECT_EQ(StoredRecord(1).name, longName.substr(0, 30));
+  NewVisit();
+  FindOrCreatePlayer(door, longName);
+  EXPECT_EQ(door.visit.playerRecNo, 1);
+  EXPECT_EQ(FileBytes().size(), 504u);
+}
+
+TEST_F(PlayerFileTest, OddLengthFileKeepsItsRecords) {
+  const std::vector<PlayerRecord> records = {NamedRecord("ALICE"), NamedRecord("BOB")};
+  const std::string tail(100, 'T');
+  WriteFile(records, tail);
+
+  FindOrCreatePlayer(door, "BOB");
+  ASSERT_EQ(door.visit.playerRecNo, 2);
+  door.visit.todayScore = 400;
+  door.visit.monthScore = 900;
+  SavePlayer(door);
+  std::string bytes = FileBytes();
+  ASSERT_EQ(bytes.size(), 2 * 504u + 100);
+  EXPECT_EQ(bytes.substr(0, 504), EncodePlayerRecord(records[0]));
+  EXPECT_EQ(StoredRecord(2).monthlyScore, 900 * kScale);
+  EXPECT_EQ(bytes.substr(1008), tail);
+
+  NewVisit();
+  FindOrCreatePlayer(door, "CAROL");
+  EXPECT_EQ(door.visit.playerRecNo, 3);
+  bytes = FileBytes();
+  ASSERT_EQ(bytes.size(), 3 * 504u);
+  EXPECT_EQ(bytes.substr(0, 504), EncodePlayerRecord(records[0]));
+  EXPECT_EQ(Trimmed(StoredRecord(2).name), "BOB");
+  EXPECT_EQ(Trimmed(StoredRecord(3).name), "CAROL");
+}
+
+TEST_F(PlayerFileTest, SaveChangesTheScoreOfPlayDayOnly) {
+  PlayerRecord record = NamedRecord("ALICE");
+  for (int d = 0; d < 32; ++d) record.dailyScore[d] = d * 100 * kScale;
+  WriteFile({NamedRecord("ZED"), record});
+  FindOrCreatePlayer(door, "ALICE");
+  LoadRunningTotals(door);
+  EXPECT_EQ(door.visit.todayScore, 1000);
+  door.visit.todayScore = 1777;
+  door.visit.monthScore = 98765;
+  ++door.visit.record.wins;
+  SavePlayer(door);
+
+  const PlayerRecord stored = StoredRecord(2);
+  for (int d = 0; d < 32; ++d) {
+    EXPECT_EQ(stored.dailyScore[d], (d == 10 ? 1777 : d * 100) * kScale) << d;
+  }
+  EXPECT_EQ(stored.monthlyScore, 98765 * kScale);
+  EXPECT_EQ(stored.wins, 1);
+  EXPECT_EQ(FileBytes().substr(0, 504), EncodePlayerRecord(NamedRecord("ZED")));
+}
+
+TEST_F(PlayerFileTest, SaveBeforeSignInWritesNothing) {
+  door.visit.todayScore = 5;
+  SavePlayer(door);
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.DAT"));
+}
+
+TEST_F(PlayerFileTest, RunningTotalsComeFromTheRecord) {
+  PlayerRecord record = NamedRecord("ALICE");
+  record.monthlyScore = 123456 * kScale;
+  record.dailyScore[10] = 2300 * kScale;
+  WriteFile({record});
+  FindOrCreatePlayer(door, "ALICE");
+  LoadRunningTotals(door);
+  EXPECT_EQ(door.visit.monthScore, 123456);
+  EXPECT_EQ(door.visit.todayScore, 2300);
+  EXPECT_EQ(door.visit.nameCopy, Padded("ALICE", 30));
+}
+
+TEST_F(PlayerFileTest, RunningTotalsPastTheInt32RangeAreOverflow) {
+  struct Case {
+    int64_t month;
+    int64_t today;
+  } cases[] = {{(int64_t{1} << 31) * kScale, 0}, {0, (int64_t{1} << 32) * kScale}};
+  for (const auto& c : cases) {
+    door.visit.record.monthlyScore = c.month;
+    door.visit.record.dailyScore[10] = c.today;
+    door.visit.playDay = 10;
+    try {
+      LoadRunningTotals(door);
+      ADD_FAILURE() << "no overflow for " << c.month << " " << c.today;
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.Number(), kErrOverflow);
+    }
+  }
+}
+
+TEST_F(PlayerFileTest, ReadsAndWritesRecordsByNumber) {
+  WriteFile({NamedRecord("ALICE"), NamedRecord("BOB")}, "xyz");
+  EXPECT_EQ(PlayerCount(door), 2);
+  EXPECT_EQ(Trimmed(ReadPlayer(door, 2).name), "BOB");
+  WritePlayer(door, 1, NamedRecord("CAROL"));
+  EXPECT_EQ(Trimmed(StoredRecord(1).name), "CAROL");
+  EXPECT_EQ(Trimmed(StoredRecord(2).name), "BOB");
+  EXPECT_THROW(ReadPlayer(door, 0), DoorError);
+}
+
+// Every child signs in its own new player on the shared directory at the same moment.
+TEST(PlayerFileNodes, SimultaneousNewPlayersGetARecordEach) {
+  constexpr int kNodes = 8;
+  test::TempDir dir;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int node = 1; node <= kNodes; ++node) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(start[1]);
+      auto files = MakePosixFileSystem(dir.Path());
+      auto clock = MakeSystemClock();
+      auto waiter = MakePollWaiter();
+      test::FakeConsole console;
+      test::FakeRandom random;
+      test::FakeEnvironment env;
+      test::FakeLinkOpener links;
+      Platform platform{*clock, *files, console, *waiter, random, env, links};
+      Door door(platform);
+      door.config.multiNode = true;
+      door.config.handsPerDay = 2;
+      door.term.localMode = true;
+      char go;
+      if (read(start[0], &go, 1) != 0) _exit(3);
+      try {
+        FindOrCreatePlayer(door, "NODE " + std::to_string(node) + " PLAYER");
+      } catch (const DoorError&) {
+        _exit(1);
+      } catch (const RunEnded&) {
+        _exit(2);
+      }
+      _exit(door.visit.playerRecNo >= 1 && door.visit.playerRecNo <= kNodes ? 0 : 4);
+    }
+    children.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);  // every child starts at once
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+
+  const std::string bytes = dir.Read("PIP-RUSH.DAT");
+  ASSERT_EQ(bytes.size(), kNodes * 504u);
+  std::set<std::string> names;
+  for (int n = 0; n < kNodes; ++n) {
+    const PlayerRecord record = DecodePlayerRecord(bytes.substr(n * 504, 504));
+    names.insert(Trimmed(record.name));
+    EXPECT_EQ(record.daysPlayed, 1);
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(kNodes));
+}
+
+}  // namespace
+}  // namespace pr
