@@ -47,7 +47,7 @@ std::u32string DecodeUtf8(std::string_view bytes, int lineNo) {
   return out;
 }
 
-std::vector<SourceLine> SplitLines(std::string_view source) {
+std::vector<SourceLine> SourceLines(std::string_view source) {
   std::vector<SourceLine> lines;
   int number = 0;
   size_t start = 0;
@@ -186,23 +186,29 @@ std::string LiteralText(uint8_t byte) {
   return out;
 }
 
+// Lays the source out in lines, one screen row to a line: a position code on another row
+// than the last one starts a new line and takes the colour codes just before it along; a
+// line feed ends its line.
 class SourceWriter {
  public:
   void Text(uint8_t byte) {
-    line_ += LiteralText(byte);
-    hasContent_ = true;
+    Content(LiteralText(byte));
     if (byte == '\n') EndLine();
   }
-  void Colour(std::string token) { line_ += token; }
-  void Content(std::string token) {
-    line_ += token;
+  void Colour(const std::string& token) { colours_ += token; }
+  void Content(const std::string& token) {
+    line_ += colours_ + token;
+    colours_.clear();
     hasContent_ = true;
   }
-  void Position(std::string token) {
-    if (hasContent_) EndLine();
-    Content(std::move(token));
+  void Position(int row, const std::string& token) {
+    if (hasContent_ && row != row_) EndLine();
+    row_ = row;
+    Content(token);
   }
   std::string Finish() {
+    line_ += colours_;
+    colours_.clear();
     if (!line_.empty()) EndLine();
     return std::move(out_);
   }
@@ -218,7 +224,9 @@ class SourceWriter {
 
   std::string out_;
   std::string line_;
+  std::string colours_;  // colour codes since the last content
   bool hasContent_ = false;
+  int row_ = -1;  // of the last position code
 };
 
 std::string LabelSource(std::string_view label) {
@@ -330,7 +338,7 @@ SourceError::SourceError(int lineNo, int columnNo, const std::string& what)
       column(columnNo) {}
 
 LibraryMessage ParseMessageSource(std::string_view source) {
-  std::vector<SourceLine> lines = SplitLines(source);
+  std::vector<SourceLine> lines = SourceLines(source);
   if (lines.empty()) throw SourceError(1, 1, "empty file: line 1 must be \"label: ...\"");
   std::u32string& head = lines[0].chars;
   std::u32string key(kLabelKey.begin(), kLabelKey.end());
@@ -372,7 +380,7 @@ std::string FormatMessageSource(const LibraryMessage& message) {
         continue;
       }
       if (code == 'P' && i + 3 < t.size()) {
-        writer.Position("{at " + std::to_string(arg) + "," +
+        writer.Position(arg, "{at " + std::to_string(arg) + "," +
                         std::to_string(static_cast<uint8_t>(t[i + 3])) + "}");
         i += 3;
         continue;

@@ -31,9 +31,10 @@
 // Macro fields are written literally between at signs, with the blanks that give the field
 // its width: @SYSOP~          @ is an 18-wide field with the sysop's name centred in it.
 //
-// FormatMessageSource writes the one canonical form of a message: a new line before every
-// {at} that follows other content on its line and after every {lf}, a {sp} for a blank
-// that would end a line, and nothing else between lines. ParseMessageSource of that form
+// FormatMessageSource writes the one canonical form of a message, one screen row to a line:
+// a new line before every {at} to another row than the {at} before it, unless nothing but
+// colour codes precede it on its line (those codes then go with it to the new line); a new
+// line after every {lf}; a {sp} for a blank that would end a line; no other line ends. ParseMessageSource of that form
 // gives back the same bytes, so a library and its listing convert into each other exactly.
 #pragma once
 

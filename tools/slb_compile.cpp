@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "message_source.h"
-#include "platform/errors.h"
 
 namespace {
 

@@ -28,5 +28,8 @@ int RunProgram(Door& door, const std::string& commandTail);
 void DoorStart(Door& door);
 [[noreturn]] void ExitDoor(Door& door, int reason);
 [[noreturn]] void EndProgram(Door& door);
+// Blanks the whole local screen in light grey on black, cursor at the top left; the caller's
+// screen is left alone.
+void ClearLocalScreen(Door& door);
 
 }  // namespace pr

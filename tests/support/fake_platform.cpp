@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/errors.h"
 #include "platform/posix.h"
 #include "term/formatting.h"
 
@@ -77,12 +78,14 @@ std::unique_ptr<Link> FakeLinkOpener::Open(const LinkRequest& request) {
   return link;
 }
 
-void FakeWaiter::WaitForInput(double seconds, int, int) {
+void FakeWaiter::WaitForInput(double seconds, int fdA, int fdB) {
   ++waits_;
   if (seconds < 0) seconds = 0;
+  auto watched = [&](int fd) { return fdA == fd || fdB == fd; };
   double target = clock_.Elapsed() + seconds;
-  if (auto k = console_.NextKeyAt()) target = std::min(target, std::max(*k, clock_.Elapsed()));
-  if (link_) {
+  if (auto k = console_.NextKeyAt(); k && watched(kFakeConsoleFd))
+    target = std::min(target, std::max(*k, clock_.Elapsed()));
+  if (link_ && watched(kFakeLinkFd)) {
     if (auto b = link_->NextByteAt()) target = std::min(target, std::max(*b, clock_.Elapsed()));
   }
   clock_.Advance(target - clock_.Elapsed());

@@ -7,12 +7,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
 #include "shell/door.h"
 
 namespace pr::test {
+
+// The descriptors the fake console and link hand out: FakeWaiter wakes for keys or bytes
+// only when it is asked to watch them, as poll() does.
+inline constexpr int kFakeConsoleFd = 1000;
+inline constexpr int kFakeLinkFd = 1001;
 
 // A clock that moves only when told (or when the fake waiter waits).
 class FakeClock : public Clock {
@@ -43,7 +49,7 @@ class FakeConsole : public Console {
   ScreenModel& Screen() override { return screen_; }
   void Refresh() override { ++refreshes_; }
   std::string ReadKey() override;
-  int InputFd() const override { return -1; }
+  int InputFd() const override { return kFakeConsoleFd; }
   int DisplayKind() const override { return displayKind_; }
   void Restore() override { ++restores_; }
   void ReleaseTerminal() override { released_ = true; }
@@ -75,7 +81,7 @@ class FakeLink : public Link {
   bool ByteWaiting() override;
   int ReadByte() override;
   bool CarrierLost() override;
-  int InputFd() const override { return -1; }
+  int InputFd() const override { return kFakeLinkFd; }
   void Close() override { closed_ = true; }
 
   void Receive(const std::string& bytes, double at = 0) {
@@ -104,7 +110,8 @@ class FakeLinkOpener : public LinkOpener {
   bool fail_ = false;
 };
 
-// Waiting moves the fake clock to the next key, byte or carrier drop, or by the seconds.
+// Waiting moves the fake clock to the next key, byte or carrier drop on a watched descriptor,
+// or by the seconds.
 class FakeWaiter : public Waiter {
  public:
   FakeWaiter(FakeClock& clock, FakeConsole& console) : clock_(clock), console_(console) {}

@@ -1,0 +1,94 @@
+#include "shell/error_trap.h"
+
+#include <string>
+
+#include "shell/main_flow.h"
+#include "term/input.h"
+#include "term/message_library.h"
+#include "term/output.h"
+
+namespace pr {
+
+namespace {
+
+constexpr int kMostLockRetries = 25;
+constexpr int kReportBlankLines = 23;
+
+// The message that explains a failure during the door start; 0 when the stage has none.
+int StageMessage(int failStage) {
+  switch (failStage) {
+    case 1: return 10;
+    case 2: return 13;
+    case 3: return 15;
+    case 4: return 16;
+    case 8: return 17;
+    case 10: return 11;
+    default: return 0;
+  }
+}
+
+[[noreturn]] void StageMessageOrReport(Door& door, int errorNumber) {
+  ClearLocalScreen(door);
+  const int message = StageMessage(door.run.failStage);
+  if (message == 0) FatalReport(door, errorNumber);
+  // A failure while the message itself is shown ends in the fatal report, not here again.
+  door.run.failStage = 0;
+  ShowMessage(door, message, false);
+  EndProgram(door);
+}
+
+std::string ErrorFileLine(Door& door, int errorNumber) {
+  const LocalTime now = door.os.clock.Now();
+  return std::string(kGameTitle) + " ERROR " + std::to_string(errorNumber) + " on " +
+         DateText(now) + " at " + TimeHms(WholeSecond(now.secondOfDay)) + "\r\n";
+}
+
+}  // namespace
+
+const char* ErrorText(int errorNumber) {
+  switch (errorNumber) {
+    case kErrDeviceIo: return "Comm Port I/O Error";
+    case kErrBadFileName: return "Bad file name specified";
+    case kErrFileNotFound: return "File not found";
+    case kErrPermission: return "Permission denied";
+    case kErrPathNotFound: return "Path Not Found";
+    default: return "Unexplainable Error";
+  }
+}
+
+void ErrorTrap(Door& door, const DoorError& error) {
+  // A sharing conflict reaching the trap has used up its retries in the file operation.
+  if (error.Number() == kErrPermission && door.config.multiNode)
+    FatalReport(door, error.Number());
+  StageMessageOrReport(door, error.Number());
+}
+
+void FatalReport(Door& door, int errorNumber) {
+  if (door.run.reported) EndProgram(door);
+  door.run.reported = true;
+
+  for (int i = 0; i < kReportBlankLines; ++i) PutText(door, "", -1, -1, 0, 0, 1);
+  PutText(door, ErrorText(errorNumber), -1, -1, 15, 0, 1);
+  PutText(door, std::string("Please notify SYSOP of program failure in ") + kGameTitle, -1, -1,
+          15, 0, 1);
+
+  const std::string line = ErrorFileLine(door, errorNumber);
+  door.run.lockRetries = 0;  // the failed operation's retries are not the error file's
+  FileOperation(door, [&] {
+    door.os.files.Open(std::string(kFileBase) + ".ERR", OpenMode::kAppend, OpenKind::kShared,
+                       door.config.multiNode)
+        ->Append(line);
+  });
+  EndProgram(door);
+}
+
+void StageStop(Door& door) { StageMessageOrReport(door, kErrDoorRaised); }
+
+void SharingConflict(Door& door, const DoorError& error) {
+  if (error.Number() != kErrPermission || !door.config.multiNode) throw error;
+  Delay(door, 1, false);
+  ++door.run.lockRetries;
+  if (door.run.lockRetries > kMostLockRetries) throw error;
+}
+
+}  // namespace pr

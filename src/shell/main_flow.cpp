@@ -1,0 +1,198 @@
+#include "shell/main_flow.h"
+
+#include "game/turn_flow.h"
+#include "platform/errors.h"
+#include "shell/activity_log.h"
+#include "shell/command_line.h"
+#include "shell/config.h"
+#include "shell/error_trap.h"
+#include "shell/text.h"
+#include "standings/calendar.h"
+#include "standings/maintenance.h"
+#include "standings/player_file.h"
+#include "term/bulletins.h"
+#include "term/comm_link.h"
+#include "term/input.h"
+#include "term/message_library.h"
+#include "term/output.h"
+#include "term/status_lines.h"
+
+namespace pr {
+
+namespace {
+
+constexpr uint8_t kLightGreyOnBlack = 7;
+constexpr int kMsgOpening = 1;
+constexpr int kMsgTimeCut = 3;
+constexpr int kMsgColourQuestion = 9;
+
+// A failure inside the trap runs the trap again; once the fatal report has run, that round is
+// the last, so a failing report cannot loop.
+void EndAfterFailure(Door& door, DoorError error) {
+  for (bool lastRound = false;; lastRound = door.run.reported) {
+    try {
+      ErrorTrap(door, error);
+    } catch (const RunEnded&) {
+      return;
+    } catch (const DoorError& again) {
+      if (lastRound) return;
+      error = again;
+    }
+  }
+}
+
+// Upper-cased keys (letters and blank) until one of the answers comes.
+char AskLetter(Door& door, const std::string& answers) {
+  for (;;) {
+    GetKey(door, kFilterLetters);
+    const std::string key = UpperCase(door.term.lastKey);
+    if (key.size() == 1 && answers.find(key[0]) != std::string::npos) return key[0];
+  }
+}
+
+void PressAnyKey(Door& door) {
+  PutText(door, "* ", 23, 26, 14, -1, 0);
+  PutTextHere(door, "Press ", 15, -1);
+  PutTextHere(door, "Any Key ", 14, -1);
+  PutTextHere(door, "to continue", 15, -1);
+  PutTextHere(door, " *", 14, -1);
+  GetKey(door, kFilterAny);
+}
+
+void AskTimeCut(Door& door) {
+  ShowMessage(door, kMsgTimeCut, false);
+  if (AskLetter(door, "YN") == 'N') ExitDoor(door, kExitRefusedTime);
+}
+
+void AskColour(Door& door) {
+  ShowMessage(door, kMsgColourQuestion, false);
+  switch (AskLetter(door, "CMA")) {
+    case 'C': door.term.callerDisplay = 1; break;
+    case 'M': door.term.callerDisplay = 2; break;
+    default: ExitDoor(door, kExitNoAnsi);
+  }
+}
+
+bool UpdatesRecords(int reason) {
+  switch (reason) {
+    case kExitAlreadyPlayed:
+    case kExitQuitBeforePlaying:
+    case kExitNoAnsi:
+    case kExitRefusedTime:
+    // Another node's maintenance is unfinished: its files may be half rewritten, so nothing
+    // is written into them, and the maintenance is not waited for again. The caller's record
+    // was saved after each hand.
+    case kExitMaintenanceWait:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void ClearScreen(Door& door) { PutText(door, "", 1, 1, 16, -1, 0); }
+
+void UpdateRecordsAndBulletins(Door& door, int reason) {
+  // A caller who dropped carrier is gone: only the local screen shows the rest.
+  if (reason != kExitCarrier) ClearScreen(door);
+  PutText(door, "Updating ", 1, 1, 14, 0, 0);
+  PutTextHere(door, "Records", 15, -1);
+  PutTextHere(door, " & ", 14, -1);
+  PutTextHere(door, "Bulletins", 15, -1);
+  PutTextHere(door, ".....", 14, -1);
+  RunMaintenance(door);
+  SavePlayer(door);
+  WriteBulletins(door);
+}
+
+}  // namespace
+
+int RunProgram(Door& door, const std::string& commandTail) {
+  try {
+    door.run.commandTail = UpperCase(commandTail);
+    RunDoor(door);
+  } catch (const RunEnded&) {
+  } catch (const DoorError& error) {
+    EndAfterFailure(door, error);
+  }
+  CloseCommLink(door);
+  door.os.console.Restore();
+  return 0;
+}
+
+void RunDoor(Door& door) {
+  DoorStart(door);
+  door.caller.doorState = 2;
+  ReadGameSettings(door);
+  ShowTitleFile(door);
+  RunMaintenance(door);
+  FindOrCreatePlayer(door, door.caller.userName);
+  OpeningMenu(door);
+  CheckEntry(door);
+  LoadRunningTotals(door);
+  GameLoop(door);
+}
+
+void DoorStart(Door& door) {
+  TermState& term = door.term;
+  ClearLocalScreen(door);
+  door.caller.doorState = 1;
+  term.portOpen = false;
+  PrepareEraseSequences(door);
+  term.localDisplay = static_cast<int16_t>(door.os.console.DisplayKind());
+  // No multitasker to give time slices to: every wait of the input layer blocks.
+  term.multitasker = false;
+  DoorInit(door);
+
+  if (term.localMode) term.callerDisplay = term.localDisplay;
+  if (door.caller.ripGraphics) PutTextHere(door, "!|w0000270N02|1K|#|#|#\r", -1, -1);
+  DrawStatusLines(door);
+  if (term.localMode) {
+    term.keyboardFlag = false;
+    ToggleKeyboardFlag(door);
+  }
+  door.os.console.Screen().SetAttr(kLightGreyOnBlack);
+  term.curFg = 7;
+  term.curBg = 0;
+  door.caller.logInLine = BuildLogInLine(door);
+
+  ShowMessage(door, kMsgOpening, true);
+  if (door.caller.adjustedMinutes > 0) AskTimeCut(door);
+  if (term.callerDisplay != 1) {
+    AskColour(door);
+  } else if (door.caller.adjustedMinutes == 0) {
+    PressAnyKey(door);
+  }
+  door.run.failStage = 0;
+  if (door.run.splitSwitch) SplitEffect(door);
+}
+
+void ExitDoor(Door& door, int reason) {
+  door.caller.exitReason = static_cast<int16_t>(reason);
+  if (UpdatesRecords(reason)) {
+    UpdateRecordsAndBulletins(door, reason);
+  } else {
+    ClearScreen(door);
+  }
+  PutText(door, "Closing the ", 3, 1, 15, 0, 0);
+  PutTextHere(door, door.config.bbsType, 14, -1);
+  PutTextHere(door, " Door and Returning to ", 15, -1);
+  PutTextHere(door, door.config.bbsName, 14, -1);
+  PutText(door, "Please Wait...", 5, 1, 7, -1, 0);
+  WriteActivityLog(door, reason);
+  EndProgram(door);
+}
+
+void EndProgram(Door& door) {
+  if (door.term.portOpen) CloseCommLink(door);
+  throw RunEnded{};
+}
+
+void ClearLocalScreen(Door& door) {
+  ScreenModel& screen = door.os.console.Screen();
+  screen.SetAttr(kLightGreyOnBlack);
+  screen.ScrollRect(1, 1, ScreenModel::kRows, ScreenModel::kCols, 0, kLightGreyOnBlack);
+  screen.MoveTo(1, 1);
+  door.os.console.Refresh();
+}
+
+}  // namespace pr

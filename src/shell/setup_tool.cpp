@@ -1,0 +1,75 @@
+#include "shell/setup_tool.h"
+
+#include <array>
+
+#include "shell/text.h"
+#include "term/output.h"
+
+namespace pr {
+
+namespace {
+
+constexpr double kMostKeyWait = 300;
+
+constexpr std::array<const char*, 14> kLineHelp = {
+    " 1  the caller's line: STDIO, FD and a number, 1-4 (/dev/ttyS0-3) or a device",
+    " 2  Y for a multi-node BBS, N otherwise",
+    " 3  the BBS's name",
+    " 4  the sysop's name",
+    " 5  drop file: DOOR.SYS, CALLINFO.BBS, SFDOORS.DAT, DORINFO1.DEF, CHAIN.TXT",
+    " 6  the drop file's directory, ending in a separator (%NAME% in multi-node)",
+    " 7  LOG to keep PIP-RUSH.LOG, NOLOG not to",
+    " 8  the plain-text bulletin to write",
+    " 9  the ANSI bulletin to write",
+    "10  the BBS software's name",
+    "11  a one-line comment (50 characters)",
+    "12  hands per day, 1-99",
+    "13  extra days a caller may take on one date, 0-31",
+    "14  the day of the month from which days ahead may be played (31 = never)",
+};
+
+// Returns on a key of the local keyboard, or after a while when nobody presses one.
+void WaitForLocalKey(Door& door) {
+  Console& console = door.os.console;
+  const int fd = console.InputFd();
+  if (fd < 0) return;
+  double last = door.os.clock.Now().secondOfDay;
+  for (double waited = 0; waited < kMostKeyWait;) {
+    if (!console.ReadKey().empty()) return;
+    door.os.waiter.WaitForInput(kMostKeyWait - waited, fd, -1);
+    const double now = door.os.clock.Now().secondOfDay;
+    waited += now >= last ? now - last : now + 86400 - last;
+    last = now;
+  }
+}
+
+}  // namespace
+
+std::string SetupFileName(const std::string& upperTail) {
+  std::string rest = upperTail;
+  if (const size_t at = rest.find("SETUP"); at != std::string::npos) rest.replace(at, 5, "     ");
+  rest = Trim(rest);
+  return rest.empty() ? std::string(kFileBase) + ".CFG" : rest;
+}
+
+// The set-up form is not part of this copy of the door: the sysop is told how to write the
+// file by hand instead.
+void RunSetupTool(Door& door, const std::string& configName) {
+  door.term.localMode = true;
+  const std::string name = configName.substr(0, 50);
+  PutText(door, "", 1, 1, 16, 0, 0);
+  PutText(door, std::string(kGameTitle) + " Version " + kVersion + " set-up", 1, 2, 15, 0, 0);
+  const bool exists = door.os.files.Exists(configName);
+  PutText(door, exists ? "Configuration file: " + name
+                       : "Configuration file " + name + " not found.",
+          3, 2, exists ? 7 : 14, 0, 0);
+  PutText(door, "This copy has no set-up form: write the file with a text editor,", 4, 2, 7, 0,
+          0);
+  PutText(door, "14 lines, one value a line, CR LF or LF line ends:", 5, 2, 7, 0, 0);
+  for (size_t i = 0; i < kLineHelp.size(); ++i)
+    PutText(door, kLineHelp[i], 7 + static_cast<int>(i), 2, 7, 0, 0);
+  PutText(door, "Press any key...", 22, 2, 15, 0, 0);
+  WaitForLocalKey(door);
+}
+
+}  // namespace pr

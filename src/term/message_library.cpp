@@ -1,0 +1,293 @@
+#include "term/message_library.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/errors.h"
+#include "shell/error_trap.h"
+#include "shell/text.h"
+#include "term/ansi_screen.h"
+#include "term/comm_link.h"
+#include "term/input.h"
+#include "term/output.h"
+
+namespace pr {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr int kTitleSlices = 23;
+constexpr int kInstructionLines = 18;
+
+std::string LibraryName() { return std::string(kFileBase) + ".SLB"; }
+
+void PutInt32(std::string& out, size_t at, int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+int32_t GetInt32(std::string_view bytes, size_t at) {
+  uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+  return static_cast<int32_t>(bits);
+}
+
+struct IndexEntry {
+  int64_t position;  // 1-based
+  int64_t length;
+  std::string label;
+};
+
+// REQUIRES: bytes holds a whole entry.
+IndexEntry ParseEntry(std::string_view bytes) {
+  std::string label(bytes.substr(8, kLabelSize));
+  label.erase(label.find_last_not_of(' ') + 1);
+  return IndexEntry{GetInt32(bytes, 0), GetInt32(bytes, 4), std::move(label)};
+}
+
+// The entry's text must lie inside a file of size bytes; an entry without text has none.
+void CheckEntry(const IndexEntry& entry, int64_t size) {
+  if (entry.length < 0) throw DoorError(kErrPastEnd, "message length below zero");
+  if (entry.length > 0 && (entry.position < 1 || entry.position - 1 + entry.length > size))
+    throw DoorError(kErrPastEnd, "message outside the library");
+}
+
+// The value a macro field stands for, and whether it is written at its own width.
+struct MacroValue {
+  std::string text;
+  bool ownWidth = false;
+  bool found = true;
+};
+
+MacroValue FindMacro(const Door& door, std::string_view field) {
+  auto has = [&](std::string_view name) { return field.find(name) != std::string_view::npos; };
+  if (has("GAMENAME")) return {kGameTitle};
+  if (has("VERSION")) return {std::string("Version ") + kVersion};
+  if (has("BBSTYPE")) return {door.config.bbsType};
+  if (has("COMMENT")) return {door.config.comment};
+  if (has("ADJ")) return {std::to_string(door.caller.adjustedMinutes), true};
+  if (has("BBS")) return {door.config.bbsName};
+  if (has("SYSOP")) return {door.config.sysopName};
+  if (has("FN")) return {kFileBase};
+  return {"", false, false};
+}
+
+// The text that replaces a macro field, at-signs included.
+std::string FieldText(const Door& door, std::string_view field) {
+  const MacroValue value = FindMacro(door, field);
+  if (!value.found) return std::string(field);  // no macro named: shown as written
+  if (value.ownWidth) return value.text;
+  const size_t width = field.size();
+  std::string out(width, ' ');
+  size_t start = 0;
+  if (field.find('~') != std::string_view::npos && value.text.size() <= width)
+    start = (width - value.text.size() + 1) / 2;
+  const size_t n = std::min(value.text.size(), width - start);
+  out.replace(start, n, value.text.substr(0, n));
+  return out;
+}
+
+// The byte of a colour code; the character "0" stands for 0.
+int CodeValue(char c) { return c == '0' ? 0 : static_cast<uint8_t>(c); }
+
+bool HotKeyPressed(const TermState& term) {
+  return term.hotKeysActive && !term.lastKey.empty() &&
+         term.hotKeys.find(term.lastKey) != std::string::npos;
+}
+
+std::string ReadWholeFile(Door& door, const std::string& name) {
+  return FileOperation(door, [&] {
+    auto file = door.os.files.Open(name, OpenMode::kRead, OpenKind::kShared,
+                                   door.config.multiNode);
+    return file->ReadAll();
+  });
+}
+
+}  // namespace
+
+std::string EncodeLibrary(const std::vector<LibraryMessage>& messages) {
+  std::string out(messages.size() * kIndexEntrySize, '\0');
+  for (size_t k = 0; k < messages.size(); ++k) {
+    const LibraryMessage& message = messages[k];
+    const size_t at = k * kIndexEntrySize;
+    const bool unused = message.text.empty() && message.label.empty();
+    PutInt32(out, at, unused ? 0 : static_cast<int32_t>(out.size() + 1));
+    PutInt32(out, at + 4, static_cast<int32_t>(message.text.size()));
+    std::string label = message.label.substr(0, kLabelSize);
+    label.resize(kLabelSize, ' ');
+    out.replace(at + 8, kLabelSize, label);
+    out += message.text;
+  }
+  return out;
+}
+
+std::vector<LibraryMessage> DecodeLibrary(const std::string& bytes) {
+  const auto size = static_cast<int64_t>(bytes.size());
+  // The index ends where the first text begins.
+  int64_t indexEnd = size;
+  std::vector<LibraryMessage> messages;
+  for (int64_t at = 0; at + kIndexEntrySize <= indexEnd; at += kIndexEntrySize) {
+    IndexEntry entry = ParseEntry(std::string_view(bytes).substr(static_cast<size_t>(at)));
+    CheckEntry(entry, size);
+    std::string text;
+    if (entry.length > 0) {
+      if (entry.position - 1 < at + kIndexEntrySize)
+        throw DoorError(kErrPastEnd, "message inside the index");
+      indexEnd = std::min(indexEnd, entry.position - 1);
+      text = bytes.substr(static_cast<size_t>(entry.position - 1),
+                          static_cast<size_t>(entry.length));
+    }
+    messages.push_back(LibraryMessage{std::move(entry.label), std::move(text)});
+  }
+  return messages;
+}
+
+std::string ReadLibraryMessage(Door& door, int msgNo) {
+  if (msgNo < 1) throw DoorError(kErrPastEnd, "message number below 1");
+  return FileOperation(door, [&]() -> std::string {
+    auto file = door.os.files.Open(LibraryName(), OpenMode::kRead, OpenKind::kShared,
+                                   door.config.multiNode);
+    const int64_t size = file->Size();
+    const std::string raw =
+        file->ReadAt(static_cast<int64_t>(msgNo - 1) * kIndexEntrySize, kIndexEntrySize);
+    if (raw.size() < static_cast<size_t>(kIndexEntrySize))
+      throw DoorError(kErrPastEnd, "message number beyond the library");
+    const IndexEntry entry = ParseEntry(raw);
+    CheckEntry(entry, size);
+    if (entry.length == 0) return "";
+    std::string text = file->ReadAt(entry.position - 1, static_cast<size_t>(entry.length));
+    if (static_cast<int64_t>(text.size()) != entry.length)
+      throw DoorError(kErrPastEnd, "message cut short");
+    return text;
+  });
+}
+
+void ShowMessage(Door& door, int msgNo, bool clearFirst) {
+  TermState& term = door.term;
+  if (clearFirst) {
+    PutText(door, "", 1, 1, 16, 0, 0);
+    if (HotKeyPressed(term)) return;
+  }
+  const std::string text = ReadLibraryMessage(door, msgNo);
+  std::string pending;
+  // Every write may read a hot key, so the test follows each one.
+  auto writePending = [&] {
+    PutTextHere(door, std::exchange(pending, {}), -1, -1);
+    return HotKeyPressed(term);
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == kEsc) {
+      if (writePending()) return;
+      if (i + 1 >= text.size()) break;
+      const char code = text[i + 1];
+      const size_t operands = code == 'F' || code == 'B' || code == 'J' ? 1 : code == 'P' ? 2 : 0;
+      if (i + 2 + operands > text.size()) break;  // a code cut off by the end of the text
+      switch (code) {
+        case 'F': SetColour(door, CodeValue(text[i + 2]), -1); break;
+        case 'B': SetColour(door, -1, CodeValue(text[i + 2])); break;
+        case 'J':
+          PutTextHere(door, std::string{kEsc, 'J'} +
+                                std::to_string(static_cast<uint8_t>(text[i + 2])), -1, -1);
+          break;
+        case 'P':
+          PutText(door, "", static_cast<uint8_t>(text[i + 2]), static_cast<uint8_t>(text[i + 3]),
+                  -1, -1, 0);
+          break;
+        default: pending += code; break;  // the ESC is dropped, the byte is text
+      }
+      i += 2 + operands;
+      if (HotKeyPressed(term)) return;
+      continue;
+    }
+    if (c == '@') {
+      const size_t close = text.find('@', i + 1);
+      if (close != std::string::npos) {
+        if (writePending()) return;
+        PutTextHere(door, FieldText(door, std::string_view(text).substr(i, close - i + 1)), -1,
+                    -1);
+        i = close + 1;
+        if (HotKeyPressed(term)) return;
+        continue;
+      }
+    }
+    pending += c;
+    ++i;
+  }
+  if (!pending.empty()) PutTextHere(door, pending, -1, -1);
+}
+
+void ShowTitleFile(Door& door) {
+  std::string name = kFileBase;
+  if (door.term.callerDisplay == 1) {
+    name += ".ANS";
+  } else if (door.term.callerDisplay == 2) {
+    name += ".ASC";
+  } else {
+    return;
+  }
+  if (!door.os.files.Exists(name)) return;
+  PutText(door, "", 1, 1, 16, 0, 0);
+  std::string text = ReadWholeFile(door, name);
+  if (!text.empty() && text.back() == '\x1a') text.pop_back();
+  // The screen is already clear, and locally the sequence would wipe the status lines too.
+  if (const size_t clear = text.find("\x1b[2J"); clear != std::string::npos)
+    text.erase(clear, 4);
+
+  TermState& term = door.term;
+  AnsiScreen local(door.os.console.Screen());
+  const size_t sliceSize = text.size() / kTitleSlices;
+  const std::string_view all(text);
+  for (int k = 0; k < kTitleSlices; ++k) {
+    const std::string_view slice = all.substr(k * sliceSize, sliceSize);
+    local.Write(slice);
+    door.os.console.Refresh();
+    if (term.localMode) {
+      term.lastKey = door.os.console.ReadKey();
+    } else {
+      CheckCarrier(door);
+      term.lastKey = RemoteKey(door);
+      SendRemote(door, slice);
+    }
+    if (UpperCase(term.lastKey) == "S") return;
+  }
+  const std::string_view rest = all.substr(kTitleSlices * sliceSize);
+  local.Write(rest);
+  door.os.console.Refresh();
+  if (!term.localMode) {
+    CheckCarrier(door);
+    SendRemote(door, rest);
+  }
+  Delay(door, 5, true);
+}
+
+void ShowInstructions(Door& door, int fg) {
+  ShowMessage(door, 18, true);
+  // Read whole, so that no file stays open while the pages wait for keys.
+  const std::vector<std::string> lines =
+      SplitLines(ReadWholeFile(door, std::string(kFileBase) + ".HPS"));
+  int col = 1;
+  int count = 0;
+  for (std::string line : lines) {
+    ++count;
+    if (!line.empty() && line[0] == '~') {
+      line[0] = ' ';
+      col = std::max(1, 40 - static_cast<int>(line.size() / 2));
+    }
+    PutText(door, line, count + 3, col, fg, -1, 0);
+    if (count == kInstructionLines) {
+      ShowMessage(door, 19, false);
+      GetKey(door, kFilterAlnum);
+      if (UpperCase(door.term.lastKey) == "A") return;
+      ClearLines(door, 4, 1, 21);
+      ClearLines(door, 23, 1, 23);
+      count = 0;
+    }
+  }
+  ShowMessage(door, 20, false);
+  GetKey(door, kFilterAlnum);
+  ClearLines(door, 23, 26, 23);
+}
+
+}  // namespace pr

@@ -1,0 +1,111 @@
+// The door start as the sysop and a caller see it: opening screen, status lines, title
+// picture, opening menu, and the start without a drop file.
+#include <gtest/gtest.h>
+
+#include "door_dir.h"
+#include "door_process.h"
+#include "door_steps.h"
+
+namespace pr::e2e {
+namespace {
+
+TEST(DoorStartTest, LocalPlayShowsOpeningScreenStatusLinesTitleAndMenu) {
+  DoorDir dir;
+  dir.WriteConfig(StandardConfig());
+  DoorProcess door(DoorIn(dir, {"LOCAL"}));
+
+  ASSERT_TRUE(door.WaitFor(Sample(dir, 1)));
+  ASSERT_TRUE(WaitForPressAnyKey(door));
+  // The minutes appear with the first time check of the prompt's wait.
+  ASSERT_TRUE(door.WaitFor(
+      [](const TerminalScreen& s) { return TrimmedText(s, 24, 77, 4) == "98"; },
+      "98 minutes from row 24, column 77"));
+  const TerminalScreen& screen = door.Screen();
+  EXPECT_EQ(screen.Find("Baud: Local"), std::make_pair(24, 2));
+  EXPECT_EQ(screen.Find("Pip-Rush 2.2"), std::make_pair(24, 33));
+  EXPECT_EQ(screen.Find("KeyBrd"), std::make_pair(24, 64));
+  EXPECT_EQ(screen.Find("Time:"), std::make_pair(24, 72));
+  EXPECT_EQ(screen.Find("User: [ANN SYSOP *********]"), std::make_pair(25, 2));
+  EXPECT_EQ(screen.Find("[F1]=TimeUp"), std::make_pair(25, 31));
+  EXPECT_EQ(screen.Find("[F2]=TimeDn"), std::make_pair(25, 45));
+  EXPECT_EQ(screen.Find("[F7]=Chat"), std::make_pair(25, 59));
+  EXPECT_EQ(screen.Find("[F10]=BBS"), std::make_pair(25, 71));
+  for (auto [row, col] : {std::pair{24, 1}, {24, 40}, {25, 80}, {25, 20}}) {
+    EXPECT_EQ(screen.CellFg(row, col), 0) << row << "," << col;
+    EXPECT_EQ(screen.CellBg(row, col), 7) << row << "," << col;
+  }
+  EXPECT_EQ(screen.CellFg(23, 26), 14);  // "* " in yellow, "Press " in white
+  EXPECT_EQ(screen.CellFg(23, 28), 15);
+
+  door.Send(" ");
+  auto title = TitleRows(dir, 3);
+  ASSERT_FALSE(title.empty()) << "no title picture in the door directory";
+  EXPECT_TRUE(door.WaitFor(
+      [&](const TerminalScreen& s) {
+        for (const auto& [row, text] : title)
+          if (RightTrim(s.RowText(row)) != text) return false;
+        return true;
+      },
+      "the title picture's rows " + std::to_string(title[0].first) + ": " + title[0].second));
+  EXPECT_EQ(door.Screen().Find("Baud: Local"), std::make_pair(24, 2))
+      << "the title picture must leave the status lines alone";
+
+  ASSERT_TRUE(WaitForOpeningMenu(door, dir));
+  door.Send("4");
+  ASSERT_TRUE(door.WaitFor(Sample(dir, 35)));
+  door.Send("Y");
+  ASSERT_TRUE(door.WaitFor("Closing the Synchronet Door and Returning to The Dice Den"));
+  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_EQ(door.Screen().Find("Closing the Synchronet Door"), std::make_pair(3, 1));
+  EXPECT_EQ(door.Screen().Find("Please Wait..."), std::make_pair(5, 1));
+  auto log = dir.LogLines();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], "OUT: 14:05 Quit Before Playing");
+  // The sign-in wrote the new player's record; quitting before play saves nothing more.
+  auto players = dir.Players();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(players[0].handsPlayed[1], 0);
+  EXPECT_EQ(players[0].monthlyScore, 0);
+}
+
+TEST(DoorStartTest, MissingDropFileShowsItsStageMessageAndEnds) {
+  DoorDir dir;
+  std::vector<std::string> config = StandardConfig();
+  config[5] = "node1/";
+  dir.WriteConfig(config);
+  DoorProcess door(DoorIn(dir, {}));
+
+  EXPECT_TRUE(door.WaitFor(Sample(dir, 15)));
+  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.LOG"));
+}
+
+TEST(DoorStartTest, RemoteCallerOnStandardIoSeesTheGameButNoStatusLines) {
+  DoorDir dir;
+  std::vector<std::string> config = StandardConfig();
+  config[0] = "STDIO";
+  dir.WriteConfig(config);
+  DoorSysCaller caller;
+  caller.local = false;
+  dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
+  DoorOptions options = DoorIn(dir, {});
+  options.caller = CallerKind::kPty;
+  DoorProcess door(options);
+
+  ASSERT_TRUE(door.WaitForCaller(Sample(dir, 1)));
+  ASSERT_TRUE(door.WaitForCaller("* Press Any Key to continue *"));
+  EXPECT_EQ(door.CallerScreen().Find("* Press Any Key to continue *"), std::make_pair(23, 26));
+  EXPECT_FALSE(door.CallerScreen().Contains("Baud:"));
+  EXPECT_FALSE(door.CallerScreen().Contains("[F10]=BBS"));
+
+  door.HangUp();
+  EXPECT_TRUE(door.ExitsCleanly());
+  auto log = dir.LogLines();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1], "IN: JOHN DOE 14:05 04-01-1996 19200 Color");
+  EXPECT_EQ(log[2], "OUT: 14:05 Carrier Dropped");
+}
+
+}  // namespace
+}  // namespace pr::e2e

@@ -1,0 +1,103 @@
+#include "door_steps.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace pr::e2e {
+
+DoorOptions DoorIn(const DoorDir& dir, std::vector<std::string> args, std::string fakeTime) {
+  DoorOptions options;
+  options.dir = dir.Path();
+  options.args = std::move(args);
+  options.fakeTime = std::move(fakeTime);
+  return options;
+}
+
+std::string Sample(const DoorDir& dir, int message) {
+  std::string sample = dir.MessageSample(message);
+  if (sample.empty()) return "<message " + std::to_string(message) + " has no text>";
+  return sample;
+}
+
+bool ShowsPressAnyKey(const TerminalScreen& screen) {
+  return screen.Find("* Press Any Key to continue *") == std::make_pair(23, 26);
+}
+
+testing::AssertionResult WaitForPressAnyKey(DoorProcess& door) {
+  return door.WaitFor(ShowsPressAnyKey, "the press-any-key prompt at row 23, column 26");
+}
+
+testing::AssertionResult WaitForOpeningMenu(DoorProcess& door, const DoorDir& dir) {
+  if (auto shown = WaitForPressAnyKey(door); !shown) return shown;
+  door.Send(" ");
+  std::string menu = Sample(dir, 25);
+  // A blank ends the title picture's pause early and means nothing to the menu.
+  for (int tries = 0; tries < 10; ++tries) {
+    if (door.WaitFor(menu, 1.0)) return testing::AssertionSuccess();
+    if (!door.Running()) break;
+    door.Send(" ");
+  }
+  return door.WaitFor(menu, 0.1);
+}
+
+void RemoveTitlePictures(const DoorDir& dir) {
+  dir.Remove("PIP-RUSH.ANS");
+  dir.Remove("PIP-RUSH.ASC");
+}
+
+std::vector<std::pair<int, std::string>> TitleRows(const DoorDir& dir, int count) {
+  std::string picture = dir.Read("PIP-RUSH.ANS");
+  if (!picture.empty()) picture.pop_back();  // the end-of-file mark
+  if (auto clear = picture.find("\x1b[2J"); clear != std::string::npos)
+    picture.erase(clear, 4);
+  // The game window is rows 1-23; the picture scrolls within it.
+  TerminalScreen screen(TerminalScreen::Encoding::kCp437, 23, 80);
+  screen.Feed(picture);
+  std::vector<std::pair<int, std::string>> rows;
+  for (int row = 1; row <= 23; ++row) rows.emplace_back(row, RightTrim(screen.RowText(row)));
+  auto filled = [&](const std::pair<int, std::string>& r) {
+    int cells = 0;
+    for (int col = 1; col <= 80; ++col) cells += screen.CellChar(r.first, col) != U' ';
+    return cells;
+  };
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const auto& a, const auto& b) { return filled(a) > filled(b); });
+  rows.resize(std::min<size_t>(rows.size(), static_cast<size_t>(count)));
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r.second.empty(); }),
+             rows.end());
+  return rows;
+}
+
+int TileColour(const TerminalScreen& screen, int tile) {
+  int top = 2 + 6 * ((tile - 1) / 3);
+  int left = 47 + 10 * ((tile - 1) % 3);
+  for (int row = top + 1; row <= top + 3; ++row)
+    for (int col = left + 1; col <= left + 5; ++col)
+      if (screen.CellChar(row, col) != U' ') return screen.CellFg(row, col);
+  return -1;
+}
+
+int DieFace(const TerminalScreen& screen, int die) {
+  int left = die == 1 ? 10 : 19;
+  int pips = 0;
+  for (int row = 7; row <= 9; ++row)
+    for (int col = left; col < left + 7; ++col) pips += screen.CellChar(row, col) == U'■';
+  return pips;
+}
+
+std::string ScoreText(const TerminalScreen& screen, int row) {
+  return TrimmedText(screen, row, 59, 12);
+}
+
+std::string TrimmedText(const TerminalScreen& screen, int row, int col, int length) {
+  std::string text = RightTrim(screen.Text(row, col, length));
+  size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+std::string RightTrim(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace pr::e2e
