@@ -27,8 +27,11 @@ std::u32string DecodeUtf8(std::string_view bytes, int lineNo) {
   int column = 1;
   while (i < bytes.size()) {
     auto lead = static_cast<uint8_t>(bytes[i]);
-    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-              : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = lead < 0x80             ? 0
+                : (lead & 0xE0) == 0xC0 ? 1
+                : (lead & 0xF0) == 0xE0 ? 2
+                : (lead & 0xF8) == 0xF0 ? 3
+                                        : -1;
     if (extra < 0 || i + static_cast<size_t>(extra) >= bytes.size())
       throw SourceError(lineNo, column, "bad UTF-8");
     char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
@@ -111,7 +114,8 @@ std::string TokenBytes(std::u32string_view token, bool literalOnly, int lineNo, 
   std::u32string_view args = blank == std::u32string_view::npos ? U"" : token.substr(blank + 1);
   if (name == U"fg" || name == U"bg") {
     auto n = TokenNumber(args, name == U"fg" ? 15 : 7);
-    if (!n) return fail(name == U"fg" ? "colour must be 0-15" : "background must be 0-7");
+    if (!n)
+      return fail(name == U"fg" ? "colour must be 0-15 ({cls} clears)" : "background must be 0-7");
     char code = *n == 0 ? '0' : static_cast<char>(*n);
     return std::string{kEsc, name == U"fg" ? 'F' : 'B', code};
   }
@@ -131,15 +135,15 @@ std::string TokenBytes(std::u32string_view token, bool literalOnly, int lineNo, 
   return fail("unknown token");
 }
 
-// The bytes of the text of one source line.
-std::string LineBytes(const SourceLine& line, bool literalOnly) {
+// The bytes of the text of one source line; firstColumn is the column of its first character.
+std::string LineBytes(const SourceLine& line, bool literalOnly, int firstColumn = 1) {
   const std::u32string& s = line.chars;
   if (!s.empty() && s.back() == U' ')
-    throw SourceError(line.number, static_cast<int>(s.size()),
+    throw SourceError(line.number, static_cast<int>(s.size()) + firstColumn - 1,
                       "a blank ends the line: write it as {sp}");
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    const int column = static_cast<int>(i) + 1;
+    const int column = static_cast<int>(i) + firstColumn;
     char32_t c = s[i];
     if (c == U'{') {
       if (i + 1 < s.size() && s[i + 1] == U'{') {
@@ -159,9 +163,9 @@ std::string LineBytes(const SourceLine& line, bool literalOnly) {
     if (!byte || IsControlByte(*byte)) {
       char hex[16];
       snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
-      throw SourceError(line.number, column,
-                        std::string("no CP437 glyph for ") + hex +
-                            (byte ? " (write the byte as {xHH})" : ""));
+      throw SourceError(
+          line.number, column,
+          std::string("no CP437 glyph for ") + hex + (byte ? " (write the byte as {xHH})" : ""));
     }
     out.push_back(static_cast<char>(*byte));
   }
@@ -235,7 +239,7 @@ std::string LabelSource(std::string_view label) {
   std::string out;
   for (char c : label) {
     auto byte = static_cast<uint8_t>(c);
-    out += byte == '{' ? "{{" : IsControlByte(byte) ? ByteToken(byte) : LiteralText(byte);
+    out += IsControlByte(byte) ? ByteToken(byte) : LiteralText(byte);
   }
   return out;
 }
@@ -332,8 +336,8 @@ int MonoForeground(int fg, int bgAsked) {
 }  // namespace
 
 SourceError::SourceError(int lineNo, int columnNo, const std::string& what)
-    : std::runtime_error("line " + std::to_string(lineNo) + ", column " +
-                         std::to_string(columnNo) + ": " + what),
+    : std::runtime_error("line " + std::to_string(lineNo) + ", column " + std::to_string(columnNo) +
+                         ": " + what),
       line(lineNo),
       column(columnNo) {}
 
@@ -345,11 +349,15 @@ LibraryMessage ParseMessageSource(std::string_view source) {
   if (head.compare(0, key.size(), key) != 0)
     throw SourceError(1, 1, "line 1 must start with \"label:\"");
   SourceLine labelLine{1, head.substr(key.size())};
-  if (!labelLine.chars.empty() && labelLine.chars[0] == U' ') labelLine.chars.erase(0, 1);
+  int labelColumn = static_cast<int>(key.size()) + 1;
+  if (!labelLine.chars.empty() && labelLine.chars[0] == U' ') {
+    labelLine.chars.erase(0, 1);
+    ++labelColumn;
+  }
   LibraryMessage message;
-  message.label = LineBytes(labelLine, true);
+  message.label = LineBytes(labelLine, true, labelColumn);
   if (message.label.size() > static_cast<size_t>(kLabelSize))
-    throw SourceError(1, 1, "the label is longer than 20 characters");
+    throw SourceError(1, labelColumn, "the label is longer than 20 characters");
   for (size_t k = 1; k < lines.size(); ++k) message.text += LineBytes(lines[k], false);
   return message;
 }
@@ -381,7 +389,7 @@ std::string FormatMessageSource(const LibraryMessage& message) {
       }
       if (code == 'P' && i + 3 < t.size()) {
         writer.Position(arg, "{at " + std::to_string(arg) + "," +
-                        std::to_string(static_cast<uint8_t>(t[i + 3])) + "}");
+                                 std::to_string(static_cast<uint8_t>(t[i + 3])) + "}");
         i += 3;
         continue;
       }
@@ -416,8 +424,7 @@ int MessageNumberFromFileName(std::string_view fileName) {
   if (slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
   int number = 0;
   size_t i = 0;
-  for (; i < fileName.size() && i < 6 && std::isdigit(static_cast<unsigned char>(fileName[i]));
-       ++i)
+  for (; i < fileName.size() && i < 6 && std::isdigit(static_cast<unsigned char>(fileName[i])); ++i)
     number = number * 10 + (fileName[i] - '0');
   return i == 0 ? 0 : number;
 }
@@ -458,14 +465,29 @@ void RenderMessage(ScreenModel& screen, std::string_view text, const MacroValues
   }
   for (const Step& step : Steps(text)) {
     switch (step.kind) {
-      case Step::kText: screen.Write(step.bytes); break;
-      case Step::kField: screen.Write(ExpandField(step.bytes, values)); break;
-      case Step::kOpenField: screen.Write(step.bytes); break;
-      case Step::kForeground: setColour(step.a, -1); break;
-      case Step::kBackground: setColour(-1, step.a); break;
-      case Step::kRight: screen.Write(std::string(step.a, ' ')); break;
-      case Step::kAt: screen.MoveTo(step.a, step.b); break;
-      case Step::kBadCode: break;
+      case Step::kText:
+        screen.Write(step.bytes);
+        break;
+      case Step::kField:
+        screen.Write(ExpandField(step.bytes, values));
+        break;
+      case Step::kOpenField:
+        screen.Write(step.bytes);
+        break;
+      case Step::kForeground:
+        setColour(step.a, -1);
+        break;
+      case Step::kBackground:
+        setColour(-1, step.a);
+        break;
+      case Step::kRight:
+        screen.Write(std::string(step.a, ' '));
+        break;
+      case Step::kAt:
+        screen.MoveTo(step.a, step.b);
+        break;
+      case Step::kBadCode:
+        break;
     }
   }
 }
@@ -486,8 +508,7 @@ std::string ScreenToAnsi(const ScreenModel& screen, int rows) {
         attr = cell.attr;
         int fg = attr & 15, bg = (attr >> 4) & 7;
         out += "\x1b[0;" + std::string(fg >= 8 ? "1;" : "") + "3" +
-               std::to_string(kAnsiColour[fg & 7]) + ";4" + std::to_string(kAnsiColour[bg]) +
-               "m";
+               std::to_string(kAnsiColour[fg & 7]) + ";4" + std::to_string(kAnsiColour[bg]) + "m";
       }
       out.push_back(static_cast<char>(cell.ch));
     }

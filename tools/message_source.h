@@ -34,8 +34,9 @@
 // FormatMessageSource writes the one canonical form of a message, one screen row to a line:
 // a new line before every {at} to another row than the {at} before it, unless nothing but
 // colour codes precede it on its line (those codes then go with it to the new line); a new
-// line after every {lf}; a {sp} for a blank that would end a line; no other line ends. ParseMessageSource of that form
-// gives back the same bytes, so a library and its listing convert into each other exactly.
+// line after every {lf}; a {sp} for a blank that would end a line; no other line ends.
+// ParseMessageSource of that form gives back the same bytes, so a library and its listing
+// convert into each other exactly.
 #pragma once
 
 #include <stdexcept>

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     try {
       byNumber[number] = pr::ParseMessageSource(source);
     } catch (const pr::SourceError& e) {
-      std::cerr << path << ":" << e.line << ":" << e.column << ": " << e.what() << "\n";
+      std::cerr << path << ": " << e.what() << "\n";
       failed = true;
       continue;
     }

@@ -37,10 +37,16 @@ bool Load(const std::string& path, std::vector<pr::LibraryMessage>& messages) {
     std::cerr << path << ": not a message library (" << e.what() << ")\n";
     return false;
   }
+  if (messages.empty()) {
+    std::cerr << path << ": not a message library (no index)\n";
+    return false;
+  }
   return true;
 }
 
-bool Unused(const pr::LibraryMessage& m) { return m.text.empty() && m.label.find_first_not_of(' ') == std::string::npos; }
+bool Unused(const pr::LibraryMessage& m) {
+  return m.text.empty() && m.label.find_first_not_of(' ') == std::string::npos;
+}
 
 // Sample status lines on rows 24-25, so that a picture shows the caller's whole screen.
 void DrawStatusLines(pr::ScreenModel& screen) {
@@ -73,8 +79,7 @@ int Ansi(int argc, char** argv, int first) {
       std::cerr << "no message " << argv[k] << "\n";
       return 1;
     }
-    pr::RenderMessage(screen, messages[number - 1].text, pr::MacroValues{}, k == first + 1,
-                      mono);
+    pr::RenderMessage(screen, messages[number - 1].text, pr::MacroValues{}, k == first + 1, mono);
   }
   DrawStatusLines(screen);
   std::cout << pr::ScreenToAnsi(screen, pr::ScreenModel::kRows);

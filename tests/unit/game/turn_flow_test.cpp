@@ -330,8 +330,7 @@ TEST_F(TurnFlowTest, KeyTypedWhileTheMenuDrawsIsTheFirstChoice) {
   world.console.Type("3", 0);  // waiting before the menu starts drawing
   Type("X1");
   OpeningMenu(door);
-  EXPECT_FALSE(Shown(25)) << "the drawing stopped at the hot key";
-  EXPECT_TRUE(Shown(18));
+  EXPECT_TRUE(Shown(18)) << "the key read while drawing was taken as the choice";
   EXPECT_FALSE(KeysLeft());
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <random>
 
+#include "term/input.h"
 #include "term/output.h"
 #include "term_fixture.h"
 
@@ -235,8 +236,10 @@ TEST_F(TitleFileTest, FirstScreenClearIsTakenOutAndTheLocalSideInterpretsTheRest
 
   world.dir.Write("PIP-RUSH.ANS", "\x1b[2J\x1b[3;5H\x1b[1;33mSun");
   door.term.callerDisplay = 1;
-  Caller();
+  PieceLink& caller = Caller();
   ShowTitleFile(door);
+  EXPECT_EQ(caller.TakeSent(),
+            Esc("[40m") + Esc("[2J") + Esc("[1;1H") + "\x1b[3;5H\x1b[1;33mSun");
   EXPECT_EQ(Cells(3, 5, 3), "Sun");
   EXPECT_EQ(Screen().At(3, 5).attr, 0x0E);
 }

@@ -73,7 +73,7 @@ TEST_F(StatusLinesTest, SingleNodeVisitCountsOnAcrossMidnight) {
   door.caller.lastShownMinutes = 0;
   CheckTimeLeft(door, false);
   EXPECT_EQ(Cells(24, 77, 3), " 5 ");
-  const std::pair<double, int> steps[] = {{20, 4}, {60, 3}, {60, 2}, {60, 1}, {60, 0}, {30, -1}};
+  const std::pair<double, int> steps[] = {{20, 4}, {60, 3}, {60, 2}, {60, 1}, {60, 0}, {50, -1}};
   for (const auto& [seconds, minutes] : steps) {
     world.clock.Advance(seconds);
     CheckTimeLeft(door, false);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "platform/errors.h"
 #include "term/message_library.h"
 
 namespace pr::test {

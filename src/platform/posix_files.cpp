@@ -1,0 +1,281 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/posix.h"
+
+namespace pr {
+
+namespace {
+
+constexpr int kErrDiskFull = 61;
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The number of a failed operation on a name: a missing file is 53, but a missing (or
+// non-directory) directory on the way is 76.
+[[noreturn]] void ThrowForErrno(int err, const std::string& what, const std::string& path) {
+  const std::string detail = what + " " + path + ": " + std::strerror(err);
+  switch (err) {
+    case ENOENT:
+      throw DoorError(IsDirectory(ParentOf(path)) ? kErrFileNotFound : kErrPathNotFound, detail);
+    case ENOTDIR: throw DoorError(kErrPathNotFound, detail);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: throw DoorError(kErrPermission, detail);
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP: throw DoorError(kErrBadFileName, detail);
+    case EBADF: throw DoorError(kErrBadFileNumber, detail);
+    case ENOSPC:
+    case EDQUOT: throw DoorError(kErrDiskFull, detail);
+    default: throw DoorError(kErrDeviceIo, detail);
+  }
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path, bool append) : fd_(fd), path_(std::move(path)), append_(append) {}
+  ~PosixFile() override { close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  int64_t Size() override {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) Fail("size of");
+    return st.st_size;
+  }
+
+  std::string ReadAt(int64_t offset, size_t n) override {
+    if (offset < 0) throw DoorError(kErrIllegalCall, "negative offset in " + path_);
+    const int64_t size = Size();
+    if (offset >= size || n == 0) return {};
+    // What the file holds now bounds the buffer, whatever length a damaged record claims.
+    n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), size - offset));
+    std::string bytes(n, '\0');
+    size_t got = 0;
+    while (got < n) {
+      ssize_t r = pread(fd_, bytes.data() + got, n - got, offset + static_cast<int64_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) Fail("read");
+      if (r == 0) break;
+      got += static_cast<size_t>(r);
+    }
+    bytes.resize(got);
+    return bytes;
+  }
+
+  std::string ReadAll() override {
+    std::string bytes;
+    char chunk[65536];
+    int64_t offset = 0;
+    for (;;) {
+      ssize_t r = pread(fd_, chunk, sizeof chunk, offset);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) Fail("read");
+      if (r == 0) return bytes;
+      bytes.append(chunk, static_cast<size_t>(r));
+      offset += r;
+    }
+  }
+
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    if (offset < 0) throw DoorError(kErrIllegalCall, "negative offset in " + path_);
+    while (!bytes.empty()) {
+      ssize_t w = pwrite(fd_, bytes.data(), bytes.size(), offset);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) Fail("write");
+      bytes.remove_prefix(static_cast<size_t>(w));
+      offset += w;
+    }
+  }
+
+  void Append(std::string_view bytes) override {
+    if (!append_ && lseek(fd_, 0, SEEK_END) < 0) Fail("seek in");
+    while (!bytes.empty()) {
+      ssize_t w = write(fd_, bytes.data(), bytes.size());
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) Fail("write");
+      bytes.remove_prefix(static_cast<size_t>(w));
+    }
+  }
+
+  void Truncate(int64_t size) override {
+    if (size < 0) throw DoorError(kErrIllegalCall, "negative size for " + path_);
+    while (ftruncate(fd_, size) != 0)
+      if (errno != EINTR) Fail("truncate");
+  }
+
+ private:
+  [[noreturn]] void Fail(const char* what) {
+    const int err = errno;
+    throw DoorError(err == ENOSPC || err == EDQUOT ? kErrDiskFull
+                    : err == EBADF                 ? kErrBadFileNumber
+                                                   : kErrDeviceIo,
+                    std::string(what) + " " + path_ + ": " + std::strerror(err));
+  }
+
+  int fd_;
+  std::string path_;
+  bool append_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  explicit PosixFileSystem(const std::filesystem::path& root)
+      : root_(root.empty() ? std::filesystem::path(".") : root) {}
+
+  std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
+                             bool multiNode) override {
+    const std::string path = Resolve(name);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kRead: flags |= O_RDONLY; break;
+      case OpenMode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
+      case OpenMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+      // Truncated only once the lock is held, so that a refused open leaves the file whole.
+      case OpenMode::kWrite: flags |= O_RDWR | O_CREAT; break;
+    }
+    int fd;
+    do fd = open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) ThrowForErrno(errno, "open", path);
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      close(fd);
+      throw DoorError(kErrDeviceIo, "open " + path + ": is a directory");
+    }
+    auto file = std::make_unique<PosixFile>(fd, path, mode == OpenMode::kAppend);
+    if (multiNode) Lock(fd, kind, path);
+    if (mode == OpenMode::kWrite) file->Truncate(0);
+    return file;
+  }
+
+  bool Exists(const std::string& name) override {
+    if (!ValidName(name)) return false;
+    struct stat st {};
+    return stat(Resolve(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+
+  void Remove(const std::string& name) override {
+    const std::string path = Resolve(name);
+    if (unlink(path.c_str()) != 0) ThrowForErrno(errno, "remove", path);
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    const std::string source = Resolve(from);
+    const std::string target = Resolve(to);
+    if (rename(source.c_str(), target.c_str()) == 0) return;
+    const int err = errno;
+    struct stat st {};
+    // A missing target directory must not read as a missing source file.
+    if (err == ENOENT && lstat(source.c_str(), &st) == 0) ThrowForErrno(ENOTDIR, "rename to", target);
+    ThrowForErrno(err, "rename", source);
+  }
+
+  std::string Resolve(const std::string& name) override {
+    if (!ValidName(name)) throw DoorError(kErrBadFileName, "bad file name \"" + name + "\"");
+    std::string given = name;
+    std::replace(given.begin(), given.end(), '\\', '/');
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= given.size();) {
+      size_t slash = given.find('/', start);
+      if (slash == std::string::npos) slash = given.size();
+      if (slash > start) parts.push_back(given.substr(start, slash - start));
+      start = slash + 1;
+    }
+    std::string path = given[0] == '/' ? "" : root_.string();
+    if (path.empty() && parts.empty()) return "/";
+    bool found = true;  // while every component so far exists, later ones are looked up
+    for (const std::string& part : parts) {
+      std::string spelling = part;
+      if (found && part != "." && part != "..") {
+        auto existing = FindSpelling(path.empty() ? "/" : path, part);
+        if (existing) spelling = *existing;
+        else found = false;
+      }
+      path += "/" + spelling;
+    }
+    return path;
+  }
+
+ private:
+  static bool ValidName(const std::string& name) {
+    return !name.empty() && name.find('\0') == std::string::npos;
+  }
+
+  // The directory entry that is the name whatever its letter case; the exact spelling first.
+  static std::optional<std::string> FindSpelling(const std::string& dir, const std::string& name) {
+    struct stat st {};
+    const std::string exact = (dir == "/" ? "" : dir) + "/" + name;
+    if (lstat(exact.c_str(), &st) == 0) return name;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* entry = readdir(d)) {
+      std::string candidate = entry->d_name;
+      if (SameIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+    }
+    closedir(d);
+    return best;
+  }
+
+  // Advisory whole-file locks stand for the sharing modes; a held lock is never waited for.
+  static void Lock(int fd, OpenKind kind, const std::string& path) {
+    int op = LOCK_SH;
+    switch (kind) {
+      case OpenKind::kShared: op = LOCK_SH; break;
+      case OpenKind::kExclusive:
+      case OpenKind::kLog:
+      case OpenKind::kBulletin: op = LOCK_EX; break;
+      case OpenKind::kPlain: return;
+    }
+    while (flock(fd, op | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK) throw DoorError(kErrPermission, "open " + path + ": held by another node");
+      // A file system without locks: every open behaves as plain.
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return;
+      ThrowForErrno(errno, "lock", path);
+    }
+  }
+
+  std::filesystem::path root_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> MakePosixFileSystem(const std::filesystem::path& root) {
+  return std::make_unique<PosixFileSystem>(root);
+}
+
+}  // namespace pr

@@ -1,0 +1,323 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <libtelnet.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/link.h"
+#include "platform/port_setting.h"
+#include "platform/posix.h"
+
+namespace pr {
+
+namespace {
+
+// What a door asks of a telnet client: we echo, no go-aheads, 8-bit data both ways, and
+// the client sends every key as it is typed (no line mode).
+constexpr telnet_telopt_t kTelnetOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_LINEMODE, TELNET_WONT, TELNET_DONT},
+    {-1, 0, 0},
+};
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The terminal is the one whose hang-up sends this process SIGHUP.
+bool IsControllingTerminal(int fd) {
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return false;
+  struct stat a {}, b {};
+  const bool same = fstat(tty, &a) == 0 && fstat(fd, &b) == 0 && S_ISCHR(b.st_mode) &&
+                    a.st_rdev == b.st_rdev;
+  close(tty);
+  return same;
+}
+
+// How the line is reached: where to read and write, and whether it is ours to close.
+struct LineSpec {
+  int inFd = -1;
+  int outFd = -1;
+  bool owned = false;
+  bool device = false;  // a serial device we opened: its carrier-detect line is watched
+  std::string name;
+};
+
+class DescriptorLink : public Link {
+ public:
+  explicit DescriptorLink(const LineSpec& line)
+      : inFd_(line.inFd), outFd_(line.outFd), owned_(line.owned), name_(line.name) {
+    // A caller gone from a pipe or socket is seen as a failed write, not a signal.
+    signal(SIGPIPE, SIG_IGN);
+    outSocket_ = IsSocket(outFd_);
+    if (isatty(inFd_)) TakeTty(line.device);
+    if (IsSocket(inFd_)) StartTelnet();
+  }
+  ~DescriptorLink() override { Close(); }
+  DescriptorLink(const DescriptorLink&) = delete;
+  DescriptorLink& operator=(const DescriptorLink&) = delete;
+
+  void Send(std::string_view bytes) override {
+    if (lost_ || closed_ || bytes.empty()) return;
+    if (telnet_) telnet_send(telnet_, bytes.data(), bytes.size());
+    else WriteRaw(bytes.data(), bytes.size());
+  }
+
+  bool ByteWaiting() override {
+    if (pos_ < received_.size()) return true;
+    Fill();
+    return pos_ < received_.size();
+  }
+
+  int ReadByte() override {
+    if (!ByteWaiting()) return -1;
+    const int byte = static_cast<uint8_t>(received_[pos_++]);
+    if (pos_ == received_.size()) {
+      received_.clear();
+      pos_ = 0;
+    }
+    return byte;
+  }
+
+  bool CarrierLost() override {
+    if (lost_ || closed_) return lost_;
+    if (pos_ >= received_.size()) {
+      Fill();
+    } else {
+      pollfd p{inFd_, static_cast<short>(IsSocket(inFd_) ? POLLRDHUP : 0), 0};
+      if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)))
+        lost_ = true;
+    }
+    if (!lost_ && watchCd_ && !CarrierDetect()) lost_ = true;
+    return lost_;
+  }
+
+  int InputFd() const override { return closed_ ? -1 : inFd_; }
+
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    if (rawSet_) tcsetattr(inFd_, TCSANOW, &saved_);
+    if (telnet_) telnet_free(telnet_);
+    telnet_ = nullptr;
+    if (ignoredHangUp_) sigaction(SIGHUP, &oldHangUp_, nullptr);
+    if (owned_) close(inFd_);
+  }
+
+ private:
+  // Raw 8-bit bytes at the speed the BBS set. A device of ours reports carrier on its CD
+  // line; an inherited terminal is watched that way only when the BBS left modem control on.
+  void TakeTty(bool device) {
+    if (tcgetattr(inFd_, &saved_) != 0) return;
+    termios raw = saved_;
+    cfmakeraw(&raw);
+    raw.c_cflag |= CREAD;
+    if (device) raw.c_cflag &= ~CLOCAL;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(inFd_, TCSANOW, &raw) == 0) rawSet_ = true;
+    int bits = 0;
+    watchCd_ = !(raw.c_cflag & CLOCAL) && ioctl(inFd_, TIOCMGET, &bits) == 0;
+    // The caller's hang-up on our controlling terminal must end the call through the normal
+    // exit (record saved, log written), not kill the process.
+    if (IsControllingTerminal(inFd_)) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      if (sigaction(SIGHUP, &ignore, &oldHangUp_) == 0) ignoredHangUp_ = true;
+    }
+  }
+
+  void StartTelnet() {
+    telnet_ = telnet_init(kTelnetOptions, &DescriptorLink::TelnetEvent, 0, this);
+    if (!telnet_) return;
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+    // Clients that start in line mode are told plainly to leave it.
+    static constexpr char kDontLinemode[] = {'\xff', '\xfe', TELNET_TELOPT_LINEMODE};
+    WriteRaw(kDontLinemode, sizeof kDontLinemode);
+  }
+
+  static void TelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
+    auto* self = static_cast<DescriptorLink*>(user);
+    switch (event->type) {
+      case TELNET_EV_DATA: self->TakeTelnetData(event->data.buffer, event->data.size); break;
+      case TELNET_EV_SEND: self->WriteRaw(event->data.buffer, event->data.size); break;
+      default: break;  // negotiation is answered by the option table
+    }
+  }
+
+  // A telnet end of line is CR NUL or CR LF; the door reads Enter as CR alone.
+  void TakeTelnetData(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      const char c = data[i];
+      if (afterCr_ && (c == '\0' || c == '\n')) {
+        afterCr_ = false;
+        continue;
+      }
+      afterCr_ = c == '\r';
+      received_ += c;
+    }
+  }
+
+  void Fill() {
+    if (lost_ || closed_) return;
+    pollfd p{inFd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) lost_ = true;
+      return;
+    }
+    char chunk[4096];
+    ssize_t n = read(inFd_, chunk, sizeof chunk);
+    if (n > 0) {
+      if (telnet_) telnet_recv(telnet_, chunk, static_cast<size_t>(n));
+      else received_.append(chunk, static_cast<size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      lost_ = true;  // end of file, EIO after a hang-up, a reset connection
+    }
+  }
+
+  void WriteRaw(const char* data, size_t size) {
+    while (size > 0 && !lost_) {
+      ssize_t w = outSocket_ ? send(outFd_, data, size, MSG_NOSIGNAL) : write(outFd_, data, size);
+      if (w > 0) {
+        data += w;
+        size -= static_cast<size_t>(w);
+      } else if (w < 0 && errno == EINTR) {
+        continue;
+      } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // The line is busy (flow control, a full buffer): wait for room while carrier holds.
+        pollfd p{outFd_, POLLOUT, 0};
+        if (poll(&p, 1, 250) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) lost_ = true;
+        if (watchCd_ && !CarrierDetect()) lost_ = true;
+      } else {
+        lost_ = true;
+      }
+    }
+  }
+
+  bool CarrierDetect() const {
+    int bits = 0;
+    if (ioctl(inFd_, TIOCMGET, &bits) != 0) return true;
+    return (bits & TIOCM_CD) != 0;
+  }
+
+  int inFd_;
+  int outFd_;
+  bool owned_;
+  std::string name_;
+  bool outSocket_ = false;
+  bool closed_ = false;
+  bool lost_ = false;
+  bool rawSet_ = false;
+  bool watchCd_ = false;
+  bool afterCr_ = false;
+  termios saved_{};
+  bool ignoredHangUp_ = false;
+  struct sigaction oldHangUp_ {};
+  telnet_t* telnet_ = nullptr;
+  std::string received_;
+  size_t pos_ = 0;
+};
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The entry of /dev with the name, whatever its letter case; the exact spelling first.
+std::optional<std::string> FindDevice(const std::string& name) {
+  struct stat st {};
+  if (lstat(("/dev/" + name).c_str(), &st) == 0) return "/dev/" + name;
+  DIR* dev = opendir("/dev");
+  if (!dev) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* entry = readdir(dev)) {
+    if (SameIgnoringCase(entry->d_name, name)) {
+      found = std::string("/dev/") + entry->d_name;
+      break;
+    }
+  }
+  closedir(dev);
+  return found;
+}
+
+[[noreturn]] void PortError(const std::string& what) { throw DoorError(kErrDeviceIo, what); }
+
+void RequireDescriptor(int fd) {
+  if (fcntl(fd, F_GETFL) < 0)
+    PortError("descriptor " + std::to_string(fd) + " is not open: " + std::strerror(errno));
+}
+
+LineSpec OpenDevice(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) PortError("cannot open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) {
+    close(fd);
+    PortError(path + " is not a serial line");
+  }
+  return LineSpec{fd, fd, true, true, path};
+}
+
+class PosixLinkOpener : public LinkOpener {
+ public:
+  std::unique_ptr<Link> Open(const LinkRequest& request) override {
+    // The fossil flag asks for a resident driver; Linux has none, the device is used as it is.
+    const PortTarget target = ParsePortSetting(request.portText);
+    LineSpec line;
+    switch (target.kind) {
+      case PortTarget::Kind::kNone: return nullptr;
+      case PortTarget::Kind::kNoSuchPort:
+        PortError("no serial port at \"" + request.portText + "\"");
+      case PortTarget::Kind::kStdio:
+        RequireDescriptor(0);
+        RequireDescriptor(1);
+        line = LineSpec{0, 1, false, false, "standard input/output"};
+        break;
+      case PortTarget::Kind::kDescriptor:
+        RequireDescriptor(target.fd);
+        line = LineSpec{target.fd, target.fd, false, false, "descriptor " + std::to_string(target.fd)};
+        break;
+      case PortTarget::Kind::kDevice: {
+        std::optional<std::string> path = FindDevice(target.device);
+        if (!path) {
+          if (target.named) return nullptr;
+          PortError("no device /dev/" + target.device);
+        }
+        line = OpenDevice(*path);
+        break;
+      }
+    }
+    return std::make_unique<DescriptorLink>(line);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<LinkOpener> MakeLinkOpener() { return std::make_unique<PosixLinkOpener>(); }
+
+}  // namespace pr

@@ -1,0 +1,181 @@
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/posix.h"
+#include "platform/terminal_render.h"
+
+namespace pr {
+
+namespace {
+
+constexpr int kInFd = 0;
+constexpr int kOutFd = 1;
+// A lone ESC is the Escape key once no further byte follows within this time.
+constexpr int kEscapePauseMs = 30;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Colours off, cursor shown, the shell's screen back.
+constexpr char kLeaveTerminal[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// What a signal handler or the exit needs to give the terminal back. One console per process
+// takes the terminal, so this is the only copy.
+volatile sig_atomic_t gTaken = 0;
+termios gSavedTermios;
+struct sigaction gOldActions[std::size(kSignals)];
+
+// Async-signal-safe: write, tcsetattr and sigaction only.
+void GiveBackTerminal() {
+  if (!gTaken) return;
+  gTaken = 0;
+  ssize_t ignored = write(kOutFd, kLeaveTerminal, sizeof kLeaveTerminal - 1);
+  (void)ignored;
+  tcsetattr(kInFd, TCSANOW, &gSavedTermios);
+}
+
+void OnSignal(int sig) {
+  GiveBackTerminal();
+  struct sigaction dflt {};
+  dflt.sa_handler = SIG_DFL;
+  sigemptyset(&dflt.sa_mask);
+  sigaction(sig, &dflt, nullptr);
+  raise(sig);  // delivered with the default action once this handler returns
+}
+
+void AtExit() { GiveBackTerminal(); }
+
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole()
+      : hasTerminal_(isatty(kInFd) && isatty(kOutFd)),
+        displayKind_(DisplayKindFor(std::getenv("NO_COLOR"), std::getenv("TERM"))) {}
+  ~TerminalConsole() override { Restore(); }
+
+  ScreenModel& Screen() override { return screen_; }
+
+  void Refresh() override {
+    const int bells = screen_.TakeBells();
+    if (!Usable() || !Take()) return;
+    std::string bytes = RenderScreen(shown_ ? &*shown_ : nullptr, screen_, displayKind_ == 1);
+    bytes.append(static_cast<size_t>(bells > 3 ? 3 : bells), '\a');
+    if (bytes.empty()) return;
+    WriteAll(bytes);
+    shown_ = screen_;
+  }
+
+  std::string ReadKey() override {
+    if (!Usable() || !Take()) return "";
+    if (!decoder_.KeyReady()) ReadAvailable(0);
+    while (decoder_.Holding() && !decoder_.KeyReady() && Usable())
+      if (!ReadAvailable(kEscapePauseMs)) decoder_.Pause();
+    return decoder_.TakeKey();
+  }
+
+  int InputFd() const override { return Usable() ? kInFd : -1; }
+
+  int DisplayKind() const override { return displayKind_; }
+
+  void Restore() override {
+    if (!taken_) return;
+    taken_ = false;
+    GiveBackTerminal();
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gOldActions[i], nullptr);
+    shown_.reset();
+  }
+
+  void ReleaseTerminal() override {
+    released_ = true;
+    Restore();
+  }
+
+ private:
+  bool Usable() const { return hasTerminal_ && !released_ && !gone_; }
+
+  // Raw mode without echo, the alternate screen, and every way out restoring them.
+  bool Take() {
+    if (taken_) return true;
+    termios saved{};
+    if (tcgetattr(kInFd, &saved) != 0) {
+      gone_ = true;
+      return false;
+    }
+    gSavedTermios = saved;
+    termios raw = saved;
+    cfmakeraw(&raw);  // also ISIG off: Ctrl-C is a key; signals sent by kill still restore
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(kInFd, TCSANOW, &raw) != 0) {
+      gone_ = true;
+      return false;
+    }
+    taken_ = true;
+    gTaken = 1;
+    static bool exitHook = (std::atexit(AtExit), true);
+    (void)exitHook;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &gOldActions[i]);
+    WriteAll("\x1b[?1049h");
+    return true;
+  }
+
+  // True when bytes came.
+  bool ReadAvailable(int timeoutMs) {
+    pollfd p{kInFd, POLLIN, 0};
+    int ready = poll(&p, 1, timeoutMs);
+    if (ready <= 0) return false;
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) gone_ = true;
+      return false;
+    }
+    char buffer[256];
+    ssize_t n = read(kInFd, buffer, sizeof buffer);
+    if (n > 0) {
+      decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+      return true;
+    }
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) gone_ = true;
+    return false;
+  }
+
+  void WriteAll(std::string_view bytes) {
+    while (!bytes.empty() && !gone_) {
+      ssize_t w = write(kOutFd, bytes.data(), bytes.size());
+      if (w > 0) {
+        bytes.remove_prefix(static_cast<size_t>(w));
+      } else if (w < 0 && errno == EINTR) {
+        continue;
+      } else if (w < 0 && errno == EAGAIN) {
+        pollfd p{kOutFd, POLLOUT, 0};
+        poll(&p, 1, 100);
+      } else {
+        gone_ = true;  // the terminal went away: the door runs on without it
+      }
+    }
+  }
+
+  const bool hasTerminal_;
+  const int displayKind_;
+  bool released_ = false;
+  bool taken_ = false;
+  bool gone_ = false;
+  ScreenModel screen_;
+  std::optional<ScreenModel> shown_;
+  KeyDecoder decoder_;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> MakeTerminalConsole() { return std::make_unique<TerminalConsole>(); }
+
+}  // namespace pr

@@ -1,0 +1,37 @@
+#include <poll.h>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+#include "platform/posix.h"
+#include "platform/waiter.h"
+
+namespace pr {
+
+namespace {
+
+// Whole milliseconds, rounded up so that a wait never ends before its deadline.
+int TimeoutMs(double seconds) {
+  if (!(seconds > 0)) return 0;
+  const double ms = std::ceil(seconds * 1000.0);
+  return ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+class PollWaiter : public Waiter {
+ public:
+  // A signal ends the wait early; the caller's loop looks again and waits on.
+  void WaitForInput(double seconds, int fdA, int fdB) override {
+    pollfd fds[2];
+    nfds_t n = 0;
+    for (int fd : {fdA, fdB})
+      if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
+    poll(n ? fds : nullptr, n, TimeoutMs(seconds));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Waiter> MakePollWaiter() { return std::make_unique<PollWaiter>(); }
+
+}  // namespace pr

@@ -1,0 +1,271 @@
+#include "shell/drop_files.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+
+#include "platform/errors.h"
+#include "shell/error_trap.h"
+#include "shell_fixture.h"
+
+namespace pr::test {
+namespace {
+
+class DropFileTest : public ShellTest {
+ protected:
+  DropFileTest() {
+    door.config.portSetting = "1";
+    door.config.sysopName = "Ann Sysop";
+  }
+  void DropFile(const std::string& name, const std::string& text) {
+    door.config.dropFileName = name;
+    door.config.dropFilePath = name;
+    world.dir.Write(name, text);
+  }
+  int ErrorNumberOfRead() {
+    try {
+      ReadDropFile(door);
+    } catch (const DoorError& error) {
+      return error.Number();
+    }
+    return 0;
+  }
+};
+
+struct DropCase {
+  const char* label;
+  const char* fileName;
+  std::map<int, std::string> lines;
+  int count;
+  bool alias;
+  const char* userName;
+  int secondsLeft;
+  int display;
+  bool local;
+  const char* speed;
+  bool rip;
+};
+
+const DropCase kDropCases[] = {
+    {"DOOR.SYS local caller", "DOOR.SYS",
+     {{1, "COM0:"}, {10, "John Doe"}, {19, "45"}, {20, "GR"}}, 52, false,
+     "JOHN DOE", 2695, 1, true, "Local", false},
+    {"DOOR.SYS remote, no ANSI", "DOOR.SYS",
+     {{1, "COM1:"}, {2, " 19200 "}, {10, "Ann Smith"}, {19, "30"}, {20, "NG"}}, 52, false,
+     "ANN SMITH", 1795, 0, false, "19200", false},
+    {"DOOR.SYS RIP", "DOOR.SYS",
+     {{1, "COM2:"}, {2, "2400"}, {10, "Bob"}, {19, "10"}, {20, "RIP"}}, 52, false,
+     "BOB", 595, 1, false, "2400", true},
+    {"DOOR.SYS words compared exactly", "DOOR.SYS",
+     {{1, "com0:"}, {10, "Bob"}, {19, "10"}, {20, "gr"}}, 52, false,
+     "BOB", 595, 0, false, "", false},
+    {"DOOR.SYS alias asked, line 36 blank", "DOOR.SYS",
+     {{1, "COM0:"}, {10, "John Doe"}, {19, "45"}, {36, "   "}}, 52, true,
+     "JOHN DOE", 2695, 0, true, "Local", false},
+    {"DOOR.SYS alias asked", "DOOR.SYS",
+     {{1, "COM0:"}, {10, "John Doe"}, {19, "45"}, {36, " Ace "}}, 52, true,
+     "ACE", 2695, 0, true, "Local", false},
+    {"DOOR.SYS alias not asked", "DOOR.SYS",
+     {{1, "COM0:"}, {10, "John Doe"}, {19, "45"}, {36, "Ace"}}, 52, false,
+     "JOHN DOE", 2695, 0, true, "Local", false},
+    {"DOOR.SYS 120 minutes", "DOOR.SYS",
+     {{1, "COM0:"}, {10, "John"}, {19, "120"}}, 52, false,
+     "JOHN", 5935, 0, true, "Local", false},
+    {"DOOR.SYS cut short", "DOOR.SYS", {{1, "COM1:"}}, 3, false,
+     "", -5, 0, false, "", false},
+    {"CALLINFO.BBS speed code 5, remote", "CALLINFO.BBS",
+     {{1, "Carol King"}, {2, "5"}, {5, "25"}, {6, "COLOR"}, {28, "REMOTE"}}, 30, false,
+     "CAROL KING", 1495, 1, false, "LOCAL", false},
+    {"CALLINFO.BBS local", "CALLINFO.BBS",
+     {{1, "carol"}, {2, "4"}, {5, "25"}, {6, "MONO"}, {28, "LOCAL"}}, 30, false,
+     "CAROL", 1495, 0, true, "Local", false},
+    {"CALLINFO.BBS unknown speed code", "CALLINFO.BBS",
+     {{1, "x"}, {2, "9"}, {5, "1"}, {6, "color"}}, 30, false,
+     "X", 55, 0, false, "", false},
+    {"CALLINFO.BBS empty", "CALLINFO.BBS", {}, 0, false, "", -5, 0, false, "2400", false},
+    {"SFDOORS.DAT remote", "SFDOORS.DAT",
+     {{2, "Dan Brown"}, {5, " 38400 "}, {7, "20"}, {10, " true "}}, 12, false,
+     "DAN BROWN", 1195, 1, false, "38400", false},
+    {"SFDOORS.DAT local", "SFDOORS.DAT",
+     {{2, "Dan"}, {5, "0"}, {7, "20"}, {10, "FALSE"}}, 12, false,
+     "DAN", 1195, 0, true, "Local", false},
+    {"SFDOORS.DAT empty", "SFDOORS.DAT", {}, 0, false, "", -5, 0, true, "Local", false},
+    {"CHAIN.TXT remote, seconds rounded", "CHAIN.TXT",
+     {{2, "Ace"}, {3, "Eve Adams"}, {14, "1"}, {16, "3599.6"}, {20, " 14400 "}}, 22, false,
+     "EVE ADAMS", 3595, 1, false, "14400", false},
+    {"CHAIN.TXT alias, local", "CHAIN.TXT",
+     {{2, "Ace"}, {3, "Eve"}, {14, "0"}, {16, "659"}, {20, "KB"}}, 22, true,
+     "ACE", 595, 0, true, "Local", false},
+    {"DORINFO1.DEF remote", "DORINFO1.DEF",
+     {{4, "COM1"}, {5, "19200 BAUD,N,8,1"}, {7, "John"}, {8, " Doe "}, {10, "1"}, {12, "20"}},
+     13, false, "JOHN DOE", 1195, 1, false, "19200", false},
+    {"DORINFO2.DEF local, mono", "DORINFO2.DEF",
+     {{4, "COM0"}, {5, "0"}, {7, "John"}, {8, "Doe"}, {10, "0"}, {12, "20"}}, 13, false,
+     "JOHN DOE", 1195, 0, true, "Local", false},
+    {"dorinfo3.def, name in lower case", "dorinfo3.def",
+     {{4, "COM2"}, {5, " 2400 BAUD"}, {7, "ann"}, {8, "lee"}, {10, "2"}, {12, "5"}}, 13, false,
+     "ANN LEE", 295, 1, false, "", false},
+};
+
+TEST(DropFileFormatsTest, ReadsEachFormat) {
+  for (const DropCase& c : kDropCases) {
+    SCOPED_TRACE(c.label);
+    FakeWorld fresh;
+    Door& d = *fresh.door;
+    d.config.portSetting = "1";
+    d.config.dropFileName = c.fileName;
+    d.config.dropFilePath = c.fileName;
+    d.run.aliasSwitch = c.alias;
+    fresh.dir.Write(c.fileName, NumberedLines(c.lines, c.count));
+    ReadDropFile(d);
+    EXPECT_EQ(d.caller.userName, c.userName);
+    EXPECT_EQ(d.caller.secondsLeft, c.secondsLeft);
+    EXPECT_EQ(d.term.callerDisplay, c.display);
+    EXPECT_EQ(d.term.localMode, c.local);
+    EXPECT_EQ(d.caller.speedText, c.speed);
+    EXPECT_EQ(d.caller.ripGraphics, c.rip);
+    EXPECT_EQ(d.run.failStage, 8);
+    // Only a remote caller gets the line opened.
+    EXPECT_EQ(fresh.links.requests_.size(), c.local ? 0u : 1u);
+    EXPECT_EQ(d.term.portOpen, !c.local);
+  }
+}
+
+TEST_F(DropFileTest, OpensThePortOfTheConfigurationNotOfTheDropFile) {
+  door.config.portSetting = "&H3F8/4";
+  door.term.fossilInUse = true;
+  DropFile("DOOR.SYS", NumberedLines({{1, "COM2:"}, {10, "Bob"}, {19, "10"}}, 52));
+  ReadDropFile(door);
+  ASSERT_EQ(world.links.requests_.size(), 1u);
+  EXPECT_EQ(world.links.requests_[0].portText, "&H3F8");
+  EXPECT_EQ(world.links.requests_[0].irqText, "4");
+  EXPECT_TRUE(world.links.requests_[0].fossil);
+  EXPECT_EQ(door.config.portSetting, "&H3F8");
+  EXPECT_EQ(door.config.irqSetting, "4");
+
+  door.config.portSetting = "2";
+  ReadDropFile(door);
+  EXPECT_EQ(world.links.requests_.back().portText, "2");
+  EXPECT_EQ(door.config.irqSetting, "");
+}
+
+TEST_F(DropFileTest, TheLocalSwitchNeedsNoDropFile) {
+  door.config.dropFileName = "DOOR.SYS";
+  door.config.dropFilePath = "DOOR.SYS";
+  for (bool alias : {false, true}) {
+    door.term.localMode = true;
+    door.run.aliasSwitch = alias;
+    ReadDropFile(door);
+    EXPECT_EQ(door.caller.userName, alias ? "SYSOP" : "ANN SYSOP");
+    EXPECT_EQ(door.caller.speedText, "Local");
+    EXPECT_EQ(door.caller.secondsLeft, 99 * 60 - 5);
+    EXPECT_TRUE(door.term.localMode);
+  }
+  EXPECT_TRUE(world.links.requests_.empty());
+}
+
+TEST_F(DropFileTest, AMissingDropFileStopsWithItsMessage) {
+  for (const char* path : {"NODE1/DOOR.SYS", "\\", ""}) {
+    door.config.dropFileName = "DOOR.SYS";
+    door.config.dropFilePath = path;
+    EXPECT_THROW(ReadDropFile(door), RunEnded) << path;
+    EXPECT_TRUE(Shown(15)) << path;
+    EXPECT_EQ(MarksShown(), 1);
+  }
+  EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
+  EXPECT_TRUE(world.links.requests_.empty());
+}
+
+TEST_F(DropFileTest, AnUnknownFormatIsError255AtItsOwnStage) {
+  DropFile("USERINFO.TXT", "John Doe\r\n");
+  EXPECT_EQ(ErrorNumberOfRead(), kErrDoorRaised);
+  EXPECT_EQ(door.run.failStage, 10);
+  EXPECT_THROW(ErrorTrap(door, DoorError(kErrDoorRaised)), RunEnded);
+  EXPECT_TRUE(Shown(11));
+  EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
+}
+
+TEST_F(DropFileTest, ADorinfoSpeedWithoutABlankFailsAfterTheTimeIsSet) {
+  DropFile("DORINFO1.DEF",
+           NumberedLines({{4, "COM1"}, {5, "19200"}, {7, "John"}, {8, "Doe"}, {12, "20"}}, 13));
+  EXPECT_EQ(ErrorNumberOfRead(), kErrIllegalCall);
+  EXPECT_EQ(door.run.failStage, 8);
+  EXPECT_EQ(door.caller.secondsLeft, 1195);
+  EXPECT_THROW(ErrorTrap(door, DoorError(kErrIllegalCall)), RunEnded);
+  EXPECT_TRUE(Shown(17));
+  EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
+}
+
+TEST_F(DropFileTest, KeepsTheFirstSixtyOfAThousandLines) {
+  std::map<int, std::string> lines{{1, "COM0:"}, {10, "Long File"}, {19, "15"}, {20, "GR"}};
+  for (int n = 37; n <= 1000; ++n) lines[n] = "line " + std::to_string(n);
+  DropFile("DOOR.SYS", NumberedLines(lines, 1000));
+  ReadDropFile(door);
+  EXPECT_EQ(door.caller.userName, "LONG FILE");
+  EXPECT_EQ(door.caller.secondsLeft, 895);
+}
+
+TEST_F(DropFileTest, SurvivesBinaryGarbage) {
+  std::mt19937 gen(1996);
+  for (const char* name :
+       {"DOOR.SYS", "CALLINFO.BBS", "SFDOORS.DAT", "CHAIN.TXT", "DORINFO1.DEF"}) {
+    for (int round = 0; round < 20; ++round) {
+      std::string bytes(static_cast<size_t>(gen() % 6000), '\0');
+      for (char& b : bytes) b = static_cast<char>(gen() % 256);
+      // Some line ends, so that the formats find lines to read.
+      for (size_t i = 0; i < bytes.size(); i += gen() % 40 + 1) bytes[i] = '\n';
+      DropFile(name, bytes);
+      door.term.localMode = false;
+      const int error = ErrorNumberOfRead();
+      EXPECT_TRUE(error == 0 || error == kErrIllegalCall) << name << " error " << error;
+    }
+  }
+}
+
+struct TimeCase {
+  bool multiNode;
+  double second;
+  int minutes;
+  int secondsLeft;
+  int endTime;
+  int adjusted;
+};
+
+TEST_F(DropFileTest, CutsTheTimeAtMidnightInMultiNodeOnly) {
+  const TimeCase cases[] = {
+      {true, 85800, 30, 595, 86395, 10},      // 23:50:00
+      {false, 85800, 30, 1795, 87595, 0},
+      {true, 50400, 30, 1795, 52195, 0},      // 14:00:00, no cut
+      {true, 85800, 10, 595, 86395, 0},       // exactly up to the margin: no cut
+      {true, 85800.4, 30, 595, 86395, 10},    // the second to the nearest whole one
+      {true, 86245, 30, 150, 86395, 2},       // 2.5 minutes: to the even neighbour
+      {true, 86185, 30, 210, 86395, 4},       // 3.5 minutes
+      {true, 86398, 30, -3, 86395, 0},        // past the margin already
+      {false, 50400, 120, 5935, 56335, 0},
+      {false, 50400, 0, -5, 50395, 0},
+      {false, 50400, -1, -65, 50335, 0},
+  };
+  for (const TimeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.multiNode << " " << c.second << " " << c.minutes);
+    door.config.multiNode = c.multiNode;
+    world.clock.SetSecond(c.second);
+    SetCallerTime(door, c.minutes);
+    EXPECT_EQ(door.caller.secondsLeft, c.secondsLeft);
+    EXPECT_EQ(door.caller.endTime, c.endTime);
+    EXPECT_EQ(door.caller.adjustedMinutes, c.adjusted);
+    EXPECT_EQ(door.caller.startTime, static_cast<int>(c.second + 0.5));
+    EXPECT_EQ(door.run.failStage, 8);
+  }
+}
+
+TEST_F(DropFileTest, AbsurdMinutesStayInRange) {
+  SetCallerTime(door, std::numeric_limits<int>::min());
+  EXPECT_LT(door.caller.secondsLeft, 0);
+  EXPECT_LT(door.caller.endTime, door.caller.startTime);
+}
+
+}  // namespace
+}  // namespace pr::test

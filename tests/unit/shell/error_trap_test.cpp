@@ -1,0 +1,177 @@
+#include "shell/error_trap.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/posix.h"
+#include "shell_fixture.h"
+
+namespace pr::test {
+namespace {
+
+class ErrorTrapTest : public ShellTest {
+ protected:
+  int ErrorNumberOf(const std::function<void()>& operation) {
+    try {
+      operation();
+    } catch (const DoorError& error) {
+      return error.Number();
+    }
+    return 0;
+  }
+  // A file operation that meets a sharing conflict the given number of times.
+  std::function<void()> Conflicting(int conflicts, int& attempts) {
+    return [this, conflicts, &attempts] {
+      FileOperation(door, [&] {
+        if (++attempts <= conflicts) throw DoorError(kErrPermission);
+      });
+    };
+  }
+};
+
+TEST_F(ErrorTrapTest, NamesTheErrorsItKnows) {
+  const struct {
+    int number;
+    const char* text;
+  } cases[] = {{57, "Comm Port I/O Error"}, {64, "Bad file name specified"},
+               {53, "File not found"},      {70, "Permission denied"},
+               {76, "Path Not Found"},      {62, "Unexplainable Error"},
+               {255, "Unexplainable Error"}, {0, "Unexplainable Error"}};
+  for (const auto& c : cases) EXPECT_STREQ(ErrorText(c.number), c.text) << c.number;
+}
+
+TEST_F(ErrorTrapTest, ShowsTheStageMessageOnACleanScreenWithoutAnErrorFile) {
+  const struct {
+    int stage;
+    int message;
+  } cases[] = {{1, 10}, {2, 13}, {3, 15}, {4, 16}, {8, 17}, {10, 11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    FakeWorld fresh;
+    fresh.dir.Write("PIP-RUSH.SLB", ShellMarkLibrary());
+    Door& d = *fresh.door;
+    ScreenModel& screen = fresh.console.screen_;
+    screen.Set(5, 5, Cell{'x', 0x1E});
+    screen.SetAttr(0x1E);
+    d.run.failStage = static_cast<int16_t>(c.stage);
+    EXPECT_THROW(ErrorTrap(d, DoorError(kErrFileNotFound)), RunEnded);
+    EXPECT_EQ(screen.At(25, c.message).ch, kMark);
+    EXPECT_EQ(screen.At(5, 5), (Cell{' ', 7}));
+    EXPECT_FALSE(fresh.dir.Exists("PIP-RUSH.ERR"));
+    EXPECT_FALSE(d.run.reported);
+  }
+}
+
+TEST_F(ErrorTrapTest, AFailureDuringTheGameGetsTheFatalReport) {
+  FakeLink& link = world.ConnectCaller();
+  world.dir.Write("PIP-RUSH.ERR", "Pip-Rush ERROR 76 on 03-31-1996 at 09:00:00\r\n");
+  world.clock.SetSecond(14 * 3600 + 5 * 60 + 9.4);
+  EXPECT_THROW(ErrorTrap(door, DoorError(kErrFileNotFound)), RunEnded);
+
+  EXPECT_EQ(File("PIP-RUSH.ERR"),
+            "Pip-Rush ERROR 76 on 03-31-1996 at 09:00:00\r\n"
+            "Pip-Rush ERROR 53 on 04-01-1996 at 14:05:09\r\n");
+  EXPECT_TRUE(ScreenHas("File not found"));
+  EXPECT_TRUE(ScreenHas("Please notify SYSOP of program failure in Pip-Rush"));
+  EXPECT_TRUE(link.closed_);
+  EXPECT_FALSE(door.term.portOpen);
+
+  // The caller got 23 empty lines, then the two lines of the report.
+  const std::string sent = link.sent_;
+  const size_t text = sent.find("File not found");
+  ASSERT_NE(text, std::string::npos);
+  int lineEnds = 0;
+  for (size_t at = sent.find("\r\n"); at < text; at = sent.find("\r\n", at + 2)) ++lineEnds;
+  EXPECT_EQ(lineEnds, 23);
+  EXPECT_NE(sent.find("Please notify SYSOP of program failure in Pip-Rush\r\n", text),
+            std::string::npos);
+}
+
+TEST_F(ErrorTrapTest, TheReportRunsOnce) {
+  EXPECT_THROW(FatalReport(door, kErrPathNotFound), RunEnded);
+  EXPECT_TRUE(door.run.reported);
+  EXPECT_THROW(FatalReport(door, kErrFileNotFound), RunEnded);
+  EXPECT_EQ(File("PIP-RUSH.ERR"), "Pip-Rush ERROR 76 on 04-01-1996 at 14:00:00\r\n");
+  const ScreenModel& screen = world.console.screen_;
+  bool white = false;
+  for (int row = 1; row <= 25; ++row)
+    if (Row(row).rfind("Path Not Found", 0) == 0) white = screen.At(row, 1).attr == 15;
+  EXPECT_TRUE(white);
+  EXPECT_FALSE(ScreenHas("File not found"));
+}
+
+TEST_F(ErrorTrapTest, StageStopUsesTheMessageOfTheStage) {
+  door.run.failStage = 3;
+  EXPECT_THROW(StageStop(door), RunEnded);
+  EXPECT_TRUE(Shown(15));
+  EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
+}
+
+TEST_F(ErrorTrapTest, RetriesASharingConflictTwentyFiveTimesInMultiNode) {
+  door.config.multiNode = true;
+  int attempts = 0;
+  EXPECT_EQ(ErrorNumberOf(Conflicting(1000, attempts)), kErrPermission);
+  EXPECT_EQ(attempts, 26);
+  EXPECT_DOUBLE_EQ(world.clock.Elapsed(), 26);
+
+  // Each operation has retries of its own.
+  for (int round = 0; round < 2; ++round) {
+    attempts = 0;
+    door.run.lockRetries = 0;
+    EXPECT_EQ(ErrorNumberOf(Conflicting(20, attempts)), 0);
+    EXPECT_EQ(attempts, 21);
+    EXPECT_EQ(door.run.lockRetries, 0);
+  }
+
+  // Out of retries, the trap reports the conflict even during the door start.
+  door.run.failStage = 4;
+  EXPECT_THROW(ErrorTrap(door, DoorError(kErrPermission)), RunEnded);
+  EXPECT_FALSE(Shown(16));
+  EXPECT_TRUE(ScreenHas("Permission denied"));
+  EXPECT_EQ(File("PIP-RUSH.ERR").rfind("Pip-Rush ERROR 70 on ", 0), 0u);
+}
+
+TEST_F(ErrorTrapTest, DoesNotRetryInSingleNodeOrOtherErrors) {
+  int attempts = 0;
+  EXPECT_EQ(ErrorNumberOf(Conflicting(1000, attempts)), kErrPermission);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_DOUBLE_EQ(world.clock.Elapsed(), 0);
+
+  door.config.multiNode = true;
+  attempts = 0;
+  EXPECT_EQ(ErrorNumberOf([&] {
+              FileOperation(door, [&] {
+                ++attempts;
+                throw DoorError(kErrFileNotFound);
+              });
+            }),
+            kErrFileNotFound);
+  EXPECT_EQ(attempts, 1);
+
+  // In single-node operation a conflict during the door start is a failure of that stage.
+  door.config.multiNode = false;
+  door.run.failStage = 4;
+  EXPECT_THROW(ErrorTrap(door, DoorError(kErrPermission)), RunEnded);
+  EXPECT_TRUE(Shown(16));
+  EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
+}
+
+TEST_F(ErrorTrapTest, WaitsOutAnotherNodesHold) {
+  door.config.multiNode = true;
+  auto otherNode = MakePosixFileSystem(world.dir.Path());
+  auto held = otherNode->Open("PIP-RUSH.DAT", OpenMode::kReadWrite, OpenKind::kExclusive, true);
+  int attempts = 0;
+  const std::string bytes = FileOperation(door, [&] {
+    if (++attempts == 4) held.reset();
+    return door.os.files.Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kShared, true)->ReadAll();
+  });
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(attempts, 4);
+  EXPECT_DOUBLE_EQ(world.clock.Elapsed(), 3);
+}
+
+}  // namespace
+}  // namespace pr::test

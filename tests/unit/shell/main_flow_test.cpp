@@ -1,0 +1,289 @@
+#include "shell/main_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/errors.h"
+#include "shell/text.h"
+#include "shell_fixture.h"
+#include "standings/player_file.h"
+
+namespace pr::test {
+namespace {
+
+class MainFlowTest : public ShellTest {
+ protected:
+  MainFlowTest() { Config(StandardConfig()); }
+
+  void LocalDropCaller(const std::string& ansiWord) {
+    world.dir.Write("DOOR.SYS", NumberedLines({{1, "COM0:"}, {10, "Eve Adams"}, {19, "30"},
+                                               {20, ansiWord}},
+                                              52));
+  }
+  std::string LastLogLine() const {
+    const std::string log = File("PIP-RUSH.LOG");
+    const size_t end = log.rfind("\r\n");
+    const size_t start = log.rfind("\r\n", end - 1);
+    return log.substr(start + 2, end - start - 2);
+  }
+  bool PromptShown() const { return Row(23).find("Press Any Key") != std::string::npos; }
+};
+
+TEST_F(MainFlowTest, EndProgramClosesAnOpenLink) {
+  FakeLink& link = world.ConnectCaller();
+  EXPECT_THROW(EndProgram(door), RunEnded);
+  EXPECT_TRUE(link.closed_);
+  EXPECT_FALSE(door.term.portOpen);
+  EXPECT_THROW(EndProgram(door), RunEnded);
+}
+
+struct ExitCase {
+  int reason;
+  bool updates;
+  bool clears;
+  const char* logText;
+};
+
+TEST(ExitDoorTest, UpdatesOnlyForTheReasonsThatDo) {
+  const ExitCase cases[] = {
+      {2, false, true, "Already Played Today"},
+      {3, false, true, "Quit Before Playing"},
+      {5, false, true, "None ANSI - Aborted Game"},
+      {6, false, true, "Selected No, To Time Adjustment"},
+      {4, true, true, "Normal Exit"},
+      {7, true, true, "No-Input Time-Out"},
+      {8, true, false, "Carrier Dropped"},
+      {9, true, true, "Time Limit Exceeded"},
+      {99, false, true, "Maintenance Busy On Another Node"},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.reason);
+    FakeWorld world;
+    Door& door = *world.door;
+    door.config.bbsType = "Synchronet";
+    door.config.bbsName = "The Dice Den";
+    door.config.keepLog = true;
+    door.term.localMode = true;
+    door.caller.logInLine = "IN: EVE 14:00 04-01-1996 Local Color";
+    PlayerRecord record;
+    record.name = PadOrCut("EVE", 30);
+    world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
+    door.visit.record = record;
+    door.visit.playerRecNo = 1;
+    door.visit.playDay = 1;
+    door.visit.todayScore = 700;
+    door.visit.monthScore = 900;
+    world.console.screen_.Set(10, 10, Cell{'x', 7});
+
+    EXPECT_THROW(ExitDoor(door, c.reason), RunEnded);
+    EXPECT_EQ(door.caller.exitReason, c.reason);
+    EXPECT_EQ(world.console.screen_.At(10, 10).ch, c.clears ? ' ' : 'x');
+    const std::string row1 = world.console.RowText(1);
+    EXPECT_EQ(row1.rfind("Updating Records & Bulletins.....", 0) == 0, c.updates) << row1;
+    if (c.updates) {
+      EXPECT_EQ(world.console.screen_.At(1, 1).attr, 14);
+      EXPECT_EQ(world.console.screen_.At(1, 10).attr, 15);
+    }
+    EXPECT_EQ(world.console.RowText(3).rfind(
+                  "Closing the Synchronet Door and Returning to The Dice Den", 0),
+              0u);
+    EXPECT_EQ(world.console.RowText(5).rfind("Please Wait...", 0), 0u);
+    const PlayerRecord stored = DecodePlayerRecord(world.dir.Read("PIP-RUSH.DAT"));
+    EXPECT_EQ(stored.dailyScore[1], c.updates ? ToCurrency(700) : 0);
+    EXPECT_EQ(stored.monthlyScore, c.updates ? ToCurrency(900) : 0);
+    const std::string log = world.dir.Read("PIP-RUSH.LOG");
+    EXPECT_EQ(log, std::string(58, '=') + "\r\nIN: EVE 14:00 04-01-1996 Local Color\r\nOUT: 14:00 " +
+                       c.logText + "\r\n");
+  }
+}
+
+TEST_F(MainFlowTest, LocalPlayOnAColourScreenAsksNothing) {
+  door.run.commandTail = "LOCAL";
+  world.console.Type(" ");
+  DoorStart(door);
+  EXPECT_TRUE(Shown(1));
+  EXPECT_FALSE(Shown(3));
+  EXPECT_FALSE(Shown(9));
+  EXPECT_EQ(door.term.callerDisplay, 1);
+  EXPECT_EQ(door.caller.logInLine, "IN: ANN SYSOP 14:00 04-01-1996 Local Color");
+  EXPECT_EQ(door.run.failStage, 0);
+  EXPECT_EQ(door.caller.doorState, 1);
+  EXPECT_TRUE(door.term.keyboardFlag);
+  EXPECT_NE(Row(24).find("KeyBrd"), std::string::npos);
+  EXPECT_FALSE(world.console.KeysLeft());
+
+  EXPECT_EQ(Row(23).substr(25, 29), "* Press Any Key to continue *");
+  const ScreenModel& screen = world.console.screen_;
+  EXPECT_EQ(screen.At(23, 26).attr, 14);  // "* "
+  EXPECT_EQ(screen.At(23, 28).attr, 15);  // "Press "
+  EXPECT_EQ(screen.At(23, 34).attr, 14);  // "Any Key "
+  EXPECT_EQ(screen.At(23, 42).attr, 15);  // "to continue"
+  EXPECT_EQ(screen.At(23, 54).attr, 14);  // " *"
+}
+
+TEST_F(MainFlowTest, AMonochromeScreenIsAskedForColour) {
+  door.run.commandTail = "LOCAL";
+  world.console.displayKind_ = 2;
+  world.console.TypeText("xm");
+  DoorStart(door);
+  EXPECT_TRUE(Shown(9));
+  EXPECT_EQ(door.term.callerDisplay, 2);
+  EXPECT_FALSE(PromptShown());
+  // The IN line is prepared before the question.
+  EXPECT_EQ(door.caller.logInLine, "IN: ANN SYSOP 14:00 04-01-1996 Local Mono");
+}
+
+TEST_F(MainFlowTest, AbortAtTheColourQuestionEndsTheRun) {
+  door.run.commandTail = "LOCAL";
+  world.console.displayKind_ = 2;
+  world.console.TypeText("a");
+  EXPECT_THROW(DoorStart(door), RunEnded);
+  EXPECT_EQ(door.caller.exitReason, kExitNoAnsi);
+  EXPECT_EQ(LastLogLine(), "OUT: 14:00 None ANSI - Aborted Game");
+}
+
+TEST_F(MainFlowTest, ALocalCallerOfADropFileGetsTheLocalScreensColours) {
+  LocalDropCaller("NG");
+  world.console.Type(" ");
+  DoorStart(door);
+  EXPECT_FALSE(Shown(9));
+  EXPECT_EQ(door.term.callerDisplay, 1);
+  EXPECT_TRUE(PromptShown());
+}
+
+TEST_F(MainFlowTest, ATimeCutBeforeMidnightIsAskedAbout) {
+  std::vector<std::string> config = StandardConfig();
+  config[1] = "Y";
+  Config(config);
+  LocalDropCaller("GR");
+  world.clock.SetSecond(23 * 3600 + 50 * 60);
+  world.console.TypeText("qy");
+  DoorStart(door);
+  EXPECT_TRUE(Shown(3));
+  EXPECT_FALSE(Shown(9));
+  EXPECT_EQ(door.caller.adjustedMinutes, 10);
+  EXPECT_FALSE(PromptShown());
+  EXPECT_EQ(door.run.failStage, 0);
+
+  world.console.TypeText("n");
+  EXPECT_THROW(DoorStart(door), RunEnded);
+  EXPECT_EQ(door.caller.exitReason, kExitRefusedTime);
+  EXPECT_NE(File("PIP-RUSH.LOG").find("OUT: 23:50 Selected No, To Time Adjustment\r\n"),
+            std::string::npos);
+}
+
+TEST_F(MainFlowTest, ATimeCutAndNoAnsiAskBoth) {
+  std::vector<std::string> config = StandardConfig();
+  config[1] = "Y";
+  Config(config);
+  LocalDropCaller("GR");
+  world.console.displayKind_ = 2;
+  world.clock.SetSecond(23 * 3600 + 50 * 60);
+  world.console.TypeText("yc");
+  DoorStart(door);
+  EXPECT_TRUE(Shown(3));
+  EXPECT_TRUE(Shown(9));
+  EXPECT_EQ(door.term.callerDisplay, 1);
+  EXPECT_FALSE(PromptShown());
+}
+
+// Hands out fake lines on which the caller has already pressed a key.
+class KeyedLinkOpener : public LinkOpener {
+ public:
+  explicit KeyedLinkOpener(const FakeClock& clock) : clock_(clock) {}
+  std::unique_ptr<Link> Open(const LinkRequest&) override {
+    auto link = std::make_unique<FakeLink>();
+    link->clock_ = &clock_;
+    link->Receive(" ");
+    last_ = link.get();
+    return link;
+  }
+  FakeLink* last_ = nullptr;
+
+ private:
+  const FakeClock& clock_;
+};
+
+TEST_F(MainFlowTest, ARipCallerGetsTheResetFirst) {
+  world.dir.Write("DOOR.SYS", NumberedLines({{1, "COM1:"}, {2, "19200"}, {10, "Rip User"},
+                                             {19, "30"}, {20, "RIP"}},
+                                            52));
+  KeyedLinkOpener opener(world.clock);
+  Platform platform{world.clock, *world.files, world.console, world.waiter,
+                    world.random, world.env,   opener};
+  Door remote(platform);
+  DoorStart(remote);
+  ASSERT_NE(opener.last_, nullptr);
+  const std::string sent = opener.last_->TakeSent();
+  EXPECT_EQ(sent.find("!|w0000270N02|1K|#|#|#\r"), 0u);
+  EXPECT_EQ(remote.caller.logInLine, "IN: RIP USER 14:00 04-01-1996 19200 Color");
+  EXPECT_FALSE(remote.term.keyboardFlag);
+}
+
+TEST_F(MainFlowTest, TheSplitSwitchPartsTheOpeningScreen) {
+  // An opening screen with a picture in the rows that part.
+  std::vector<LibraryMessage> messages(10, LibraryMessage{"x", ""});
+  messages[0].text = std::string("\x1BP\x05\x01") + "LEFT" + "\x1BP\x05\x46" + "RIGHT";
+  world.dir.Write("PIP-RUSH.SLB", EncodeLibrary(messages));
+  for (const char* tail : {"LOCAL", "LOCAL SPLIT"}) {
+    door.run.commandTail = tail;
+    world.console.Type(" ");
+    DoorStart(door);
+    const bool split = door.run.splitSwitch;
+    EXPECT_EQ(Row(5).find("LEFT") == 0, !split) << tail;
+    EXPECT_EQ(Row(5).find("RIGHT") == 69, !split) << tail;
+    if (split) {
+      EXPECT_EQ(Row(5), std::string(80, ' '));
+    }
+    EXPECT_TRUE(PromptShown()) << tail;
+  }
+}
+
+TEST_F(MainFlowTest, RunProgramEndsEveryWayWithZero) {
+  EXPECT_EQ(RunProgram(door, "?"), 0);
+  EXPECT_TRUE(Shown(10));
+  EXPECT_EQ(world.console.restores_, 1);
+  EXPECT_EQ(door.run.commandTail, "?");
+  EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
+}
+
+TEST_F(MainFlowTest, ALocalGameQuitFromTheMenu) {
+  // The press-any-key prompt, then opening menu key 4 and yes to the quit question.
+  world.console.TypeText(" 4y");
+  EXPECT_EQ(RunProgram(door, "local fossil"), 0);
+  EXPECT_EQ(door.run.commandTail, "LOCAL FOSSIL");
+  EXPECT_TRUE(door.term.fossilInUse);
+  EXPECT_TRUE(world.links.requests_.empty());
+  EXPECT_EQ(door.caller.exitReason, kExitQuitBeforePlaying);
+  EXPECT_EQ(LastLogLine(), "OUT: 14:00 Quit Before Playing");
+  EXPECT_EQ(world.console.restores_, 1);
+}
+
+TEST_F(MainFlowTest, AShortFileFailsTheGameSettingsWithTheFatalReport) {
+  std::vector<std::string> config = StandardConfig();
+  config.resize(12);
+  Config(config);
+  world.console.Type(" ");
+  EXPECT_EQ(RunProgram(door, "LOCAL"), 0);
+  EXPECT_TRUE(ScreenHas("Unexplainable Error"));
+  EXPECT_TRUE(ScreenHas("Please notify SYSOP of program failure in Pip-Rush"));
+  EXPECT_EQ(File("PIP-RUSH.ERR"), "Pip-Rush ERROR 62 on 04-01-1996 at 14:00:00\r\n");
+  EXPECT_FALSE(Exists("PIP-RUSH.LOG"));
+}
+
+TEST_F(MainFlowTest, AReportThatCannotWriteItsFileStillEnds) {
+  std::vector<std::string> config = StandardConfig();
+  config.resize(12);
+  Config(config);
+  std::filesystem::create_directory(world.dir.Path() / "PIP-RUSH.ERR");
+  world.console.Type(" ");
+  EXPECT_EQ(RunProgram(door, "LOCAL"), 0);
+  EXPECT_TRUE(door.run.reported);
+  EXPECT_TRUE(ScreenHas("Unexplainable Error"));
+  EXPECT_EQ(world.console.restores_, 1);
+}
+
+}  // namespace
+}  // namespace pr::test
