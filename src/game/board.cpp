@@ -106,7 +106,8 @@ void DrawDie(Door& door, int value, int row, int col) {
 
 void AnimateThrow(Door& door) {
   PutText(door, "    Rolling   ", 5, 10, 15, 0, 0);
-  door.hand.die2 = static_cast<int16_t>(RollDie(door, kDie2Col)); door.hand.die1 = static_cast<int16_t>(RollDie(door, kDie1Col));
+  door.hand.die1 = static_cast<int16_t>(RollDie(door, kDie1Col));
+  door.hand.die2 = static_cast<int16_t>(RollDie(door, kDie2Col));
   PutText(door, std::string(14, ' '), 5, 10, 15, 0, 0);
 }
 

@@ -228,6 +228,11 @@ void KeyDecoder::Feed(std::string_view bytes) {
 }
 
 void KeyDecoder::Byte(char c) {
+  if (skipping_) {
+    if (IsParam(c) || IsIntermediate(c)) return;
+    skipping_ = false;
+    if (IsFinal(c)) return;
+  }
   if (pending_.empty()) {
     Ordinary(c);
   } else if (pending_[0] == kEsc) {
@@ -282,7 +287,10 @@ void KeyDecoder::EscapeByte(char c) {
   }
   pending_ += c;
   Outcome outcome = Classify(pending_);
-  if (outcome.status == Status::kMore && pending_.size() < kLongestSequence) return;
+  if (outcome.status == Status::kMore) {
+    if (pending_.size() < kLongestSequence) return;
+    skipping_ = true;  // the rest of a runaway sequence goes too
+  }
   pending_.clear();
   if (outcome.status == Status::kDone) {
     if (!outcome.key.empty()) keys_.push_back(std::move(outcome.key));
@@ -292,6 +300,7 @@ void KeyDecoder::EscapeByte(char c) {
 }
 
 void KeyDecoder::Pause() {
+  skipping_ = false;
   if (pending_.empty()) return;
   std::string held = std::move(pending_);
   pending_.clear();

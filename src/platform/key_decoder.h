@@ -29,6 +29,7 @@ class KeyDecoder {
   void EscapeByte(char c);
 
   std::string pending_;
+  bool skipping_ = false;  // the rest of an overlong sequence is being dropped
   std::deque<std::string> keys_;
 };
 

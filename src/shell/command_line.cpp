@@ -39,7 +39,8 @@ void DoorInit(Door& door) {
   const std::string& tail = door.run.commandTail;
   if (Has(tail, "SETUP")) {
     door.run.failStage = 1;
-    RunSetupTool(door, SetupFileName(tail));
+    door.run.configName = SetupFileName(tail);
+    RunSetupTool(door, door.run.configName);
     EndProgram(door);
   }
   if (Has(tail, "EDIT")) {

@@ -82,7 +82,9 @@ void ReadConfig(Door& door) {
     // Only the SETUP word names another file: a door started without its configuration
     // creates the one it reads.
     const std::string& tail = door.run.commandTail;
-    RunSetupTool(door, tail.find("SETUP") != std::string::npos ? SetupFileName(tail) : ConfigName());
+    door.run.configName =
+        tail.find("SETUP") != std::string::npos ? SetupFileName(tail) : ConfigName();
+    RunSetupTool(door, door.run.configName);
     EndProgram(door);
   }
   const std::vector<std::string> lines = ReadConfigLines(door, OpenKind::kPlain, kDoorLines, true);

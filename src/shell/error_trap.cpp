@@ -57,6 +57,8 @@ const char* ErrorText(int errorNumber) {
 }
 
 void ErrorTrap(Door& door, const DoorError& error) {
+  // The report has run: what it showed stays on the screen.
+  if (door.run.reported) EndProgram(door);
   // A sharing conflict reaching the trap has used up its retries in the file operation.
   if (error.Number() == kErrPermission && door.config.multiNode)
     FatalReport(door, error.Number());

@@ -26,16 +26,16 @@ constexpr int kMsgOpening = 1;
 constexpr int kMsgTimeCut = 3;
 constexpr int kMsgColourQuestion = 9;
 
-// A failure inside the trap runs the trap again; once the fatal report has run, that round is
-// the last, so a failing report cannot loop.
+// A failure inside the trap runs the trap again; a failure once the fatal report has begun
+// ends the run at once, so a report that cannot be written cannot loop.
 void EndAfterFailure(Door& door, DoorError error) {
-  for (bool lastRound = false;; lastRound = door.run.reported) {
+  for (;;) {
     try {
       ErrorTrap(door, error);
     } catch (const RunEnded&) {
       return;
     } catch (const DoorError& again) {
-      if (lastRound) return;
+      if (door.run.reported) return;
       error = again;
     }
   }

@@ -169,6 +169,8 @@ struct ChatArea {
   int col;
 };
 
+// The chat window's saved area, and the columns its text is written in.
+constexpr int kChatTop = 6, kChatBottom = 16, kChatFirstCol = 17, kChatLastCol = 64;
 constexpr int kChatLeft = 20;
 constexpr int kChatRight = 62;  // the first column past the text
 
@@ -222,8 +224,6 @@ void ChatErase(Door& door, ChatArea& area) {
 bool ChatKey(const std::string& key) {
   return key.size() == 1 && ((key[0] >= 0x20 && key[0] <= 0x7E) || key[0] == '\r');
 }
-
-constexpr int kChatTop = 6, kChatBottom = 16, kChatFirstCol = 17, kChatLastCol = 64;
 
 // Writes saved cells back through the output layer so the caller gets the picture back too;
 // the colours are sent again only where they change.

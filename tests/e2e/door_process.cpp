@@ -6,13 +6,19 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -85,9 +91,8 @@ DoorProcess::~DoorProcess() {
     kill(pid_, SIGKILL);
     Reap(true);
   }
-  if (master_ >= 0) close(master_);
-  if (caller_ >= 0) close(caller_);
-  if (pidfd_ >= 0) close(pidfd_);
+  for (int fd : {master_, slave_, caller_, callerSlave_, pidfd_})
+    if (fd >= 0) close(fd);
 }
 
 void DoorProcess::Start() {
@@ -108,13 +113,19 @@ void DoorProcess::Start() {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) Fail("forkpty");
-  if (pid_ == 0) ExecChild(callerSlave);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) Fail("openpty");
+  pid_ = fork();
+  if (pid_ < 0) Fail("fork");
+  if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave_) != 0) _exit(125);
+    ExecChild(callerSlave);
+  }
   masterOpen_ = true;
   SetNonBlocking(master_);
   if (callerSlave >= 0) {
-    close(callerSlave);
+    if (options_.caller == CallerKind::kPty) callerSlave_ = callerSlave;
+    else close(callerSlave);
     SetNonBlocking(caller_);
     callerOpen_ = true;
   }
@@ -182,18 +193,120 @@ void DoorProcess::WriteAll(int fd, std::string_view bytes) {
 }
 
 void DoorProcess::Send(std::string_view keys) {
-  if (masterOpen_) WriteAll(master_, keys);
+  for (const std::string& key : SplitKeys(keys)) {
+    WaitUntilReady(0);
+    if (!masterOpen_) return;
+    WriteAll(master_, key);
+    AwaitDelivery(0);
+  }
+}
+
+void DoorProcess::SendRaw(std::string_view bytes) {
+  if (masterOpen_) WriteAll(master_, bytes);
 }
 
 void DoorProcess::SendCaller(std::string_view bytes) {
-  if (!callerOpen_) return;
-  if (options_.caller != CallerKind::kTelnetSocket) return WriteAll(caller_, bytes);
-  std::string escaped;
   for (char c : bytes) {
-    escaped += c;
-    if (static_cast<uint8_t>(c) == kIac) escaped += c;
+    WaitUntilReady(options_.callerFd);
+    if (!callerOpen_) return;
+    std::string byte(1, c);
+    if (options_.caller == CallerKind::kTelnetSocket && static_cast<uint8_t>(c) == kIac)
+      byte += c;
+    WriteAll(caller_, byte);
+    AwaitDelivery(options_.callerFd);
   }
-  WriteAll(caller_, escaped);
+}
+
+void DoorProcess::SendCallerRaw(std::string_view bytes) {
+  if (callerOpen_) WriteAll(caller_, bytes);
+}
+
+pid_t DoorProcess::DoorPid() const {
+  if (options_.fakeTime.empty() || !FakeTimeLibrary().empty()) return pid_;
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                         "/children");
+  pid_t child = 0;
+  return children >> child ? child : pid_;
+}
+
+bool DoorProcess::InputPending() const {
+  int waiting = 0;
+  if (slave_ >= 0 && ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0) return true;
+  if (callerSlave_ >= 0 && ioctl(callerSlave_, FIONREAD, &waiting) == 0 && waiting > 0)
+    return true;
+  // For a socket: what the door has not read yet of what was sent.
+  if (options_.caller == CallerKind::kTelnetSocket && callerOpen_ &&
+      ioctl(caller_, SIOCOUTQ, &waiting) == 0 && waiting > 0)
+    return true;
+  return false;
+}
+
+bool DoorProcess::WaitsForInputOn(int fd) const {
+  pid_t pid = DoorPid();
+  std::ifstream current("/proc/" + std::to_string(pid) + "/syscall");
+  std::string first;
+  if (!(current >> first) || first == "running") return false;
+  long number = std::strtol(first.c_str(), nullptr, 10);
+  unsigned long args[6] = {};
+  for (auto& arg : args) {
+    std::string hex;
+    if (!(current >> hex)) return false;
+    arg = std::strtoul(hex.c_str(), nullptr, 16);
+  }
+  // The descriptors a blocked call waits on are in the door's memory.
+  auto peek = [pid](unsigned long address, void* into, size_t size) {
+    iovec local{into, size};
+    iovec remote{reinterpret_cast<void*>(address), size};
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+  };
+  bool isPoll = number == SYS_ppoll;
+#ifdef SYS_poll
+  isPoll = isPoll || number == SYS_poll;
+#endif
+  if (isPoll) {
+    size_t count = std::min<unsigned long>(args[1], 64);
+    std::vector<pollfd> fds(count);
+    if (!peek(args[0], fds.data(), count * sizeof(pollfd))) return true;
+    for (const pollfd& p : fds)
+      if (p.fd == fd && (p.events & POLLIN)) return true;
+    return false;
+  }
+  bool isSelect = number == SYS_pselect6;
+#ifdef SYS_select
+  isSelect = isSelect || number == SYS_select;
+#endif
+  if (isSelect) {
+    if (fd >= static_cast<long>(args[0]) || args[1] == 0) return false;
+    unsigned long word = 0;
+    size_t bits = 8 * sizeof word;
+    if (!peek(args[1] + fd / bits * sizeof word, &word, sizeof word)) return true;
+    return (word >> (fd % bits)) & 1;
+  }
+  if (number == SYS_read) return static_cast<long>(args[0]) == fd;
+  bool isEpoll = number == SYS_epoll_pwait;
+#ifdef SYS_epoll_wait
+  isEpoll = isEpoll || number == SYS_epoll_wait;
+#endif
+  return isEpoll;  // its descriptors are not to be seen from here
+}
+
+void DoorProcess::AwaitDelivery(int fd) {
+  // A pseudo-terminal passes written bytes on a moment later: until they are there, the door
+  // still looks ready, and the next key would arrive together with this one.
+  auto deadline = Deadline(0.1);
+  while (!status_ && !InputPending() && WaitsForInputOn(fd) && Clock::now() < deadline)
+    PumpOnce(1);
+}
+
+bool DoorProcess::WaitUntilReady(int fd, double seconds) {
+  auto deadline = Deadline(seconds);
+  for (;;) {
+    if (status_) return false;
+    if (!InputPending() && WaitsForInputOn(fd)) return true;
+    if (Clock::now() >= deadline) return false;
+    // Short polls: the door is seen as soon as it settles, and its output keeps flowing.
+    PumpOnce(std::min(2, MillisecondsTo(deadline)));
+  }
 }
 
 void DoorProcess::HangUp() {
@@ -263,6 +376,11 @@ void DoorProcess::Reap(bool block) {
   if (got != pid_) return;
   if (WIFEXITED(raw)) status_ = ExitStatus::Exited(WEXITSTATUS(raw));
   else if (WIFSIGNALED(raw)) status_ = ExitStatus::Signalled(WTERMSIG(raw));
+  // With the copies closed, the lines report their end once the last output is read.
+  for (int* fd : {&slave_, &callerSlave_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
 }
 
 bool DoorProcess::PumpOnce(int timeoutMs) {
@@ -354,6 +472,30 @@ std::string DoorProcess::Failure(std::string_view what) const {
       << screen_->Dump();
   if (callerScreen_) out << "the caller's screen:\n" << callerScreen_->Dump();
   return out.str();
+}
+
+std::vector<std::string> SplitKeys(std::string_view keys) {
+  std::vector<std::string> split;
+  size_t i = 0;
+  while (i < keys.size()) {
+    size_t end = i + 1;
+    if (keys[i] == '\x1b' && end < keys.size()) {
+      if (keys[end] == '[') {
+        ++end;
+        while (end < keys.size() && (keys[end] < 0x40 || keys[end] > 0x7E)) ++end;
+        end = std::min(end + 1, keys.size());
+      } else if (keys[end] == 'O') {
+        end = std::min(end + 2, keys.size());
+      } else {
+        ++end;
+      }
+    } else {
+      while (end < keys.size() && (static_cast<uint8_t>(keys[end]) & 0xC0) == 0x80) ++end;
+    }
+    split.emplace_back(keys.substr(i, end - i));
+    i = end;
+  }
+  return split;
 }
 
 }  // namespace pr::e2e

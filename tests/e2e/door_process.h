@@ -79,15 +79,21 @@ class DoorProcess {
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
-  // The sysop's terminal and keyboard.
+  // The sysop's terminal and keyboard. The door drops local keys typed while it is busy (each
+  // input starts by draining the keyboard), so each key is sent once the door waits for
+  // input and has taken the key before.
   const TerminalScreen& Screen() const { return *screen_; }
   void Send(std::string_view keys);
+  // The bytes at once, typed ahead of the door.
+  void SendRaw(std::string_view bytes);
   // Everything the program wrote to the sysop's terminal so far, raw.
   const std::string& Transcript() const { return transcript_; }
 
-  // The caller's terminal and keyboard; only with a caller line.
+  // The caller's terminal and keyboard; only with a caller line. Byte by byte, each once the
+  // door waits for input.
   const TerminalScreen& CallerScreen() const { return *callerScreen_; }
   void SendCaller(std::string_view bytes);
+  void SendCallerRaw(std::string_view bytes);
   const std::string& CallerTranscript() const { return callerTranscript_; }
   // Drops the caller's line as a modem losing carrier would.
   void HangUp();
@@ -109,6 +115,12 @@ class DoorProcess {
   bool Running() const { return !status_; }
   // The started process (the door itself, unless faketime runs as a wrapper).
   pid_t Pid() const { return pid_; }
+  // The door's own process: the started one, or the wrapper's child.
+  pid_t DoorPid() const;
+  // The door sits in a wait for input on the descriptor (its keyboard 0, or the caller's
+  // line) and has read every byte sent so far; false after the seconds. Output is read
+  // meanwhile.
+  bool WaitUntilReady(int fd, double seconds = 2.0);
 
  private:
   void Start();
@@ -119,6 +131,11 @@ class DoorProcess {
   void ReadCaller();
   void Reap(bool block);
   void WriteAll(int fd, std::string_view bytes);
+  bool InputPending() const;
+  // Until the bytes just sent are with the door (waiting to be read, or read).
+  void AwaitDelivery(int fd);
+  // Asleep in a poll, select or read that takes input from the descriptor.
+  bool WaitsForInputOn(int fd) const;
   std::string Failure(std::string_view what) const;
 
   DoorOptions options_;
@@ -129,12 +146,17 @@ class DoorProcess {
   std::string telnetPending_;
   pid_t pid_ = -1;
   int master_ = -1;
+  int slave_ = -1;        // kept to see whether the door has read its keys
   int caller_ = -1;
+  int callerSlave_ = -1;  // likewise, for a caller on a pseudo-terminal
   int pidfd_ = -1;
   bool masterOpen_ = false;
   bool callerOpen_ = false;
   std::optional<ExitStatus> status_;
 };
+
+// Keys one by one: an escape sequence, or one character.
+std::vector<std::string> SplitKeys(std::string_view keys);
 
 // The libfaketime library preloaded for a fixed start time, or empty when only the faketime
 // command is installed.

@@ -2,6 +2,8 @@
 // picture, opening menu, and the start without a drop file.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "door_dir.h"
 #include "door_process.h"
 #include "door_steps.h"
@@ -50,7 +52,7 @@ TEST(DoorStartTest, LocalPlayShowsOpeningScreenStatusLinesTitleAndMenu) {
   EXPECT_EQ(door.Screen().Find("Baud: Local"), std::make_pair(24, 2))
       << "the title picture must leave the status lines alone";
 
-  ASSERT_TRUE(WaitForOpeningMenu(door, dir));
+  ASSERT_TRUE(WaitForMenuAfterTitle(door, dir));
   door.Send("4");
   ASSERT_TRUE(door.WaitFor(Sample(dir, 35)));
   door.Send("Y");
@@ -81,31 +83,72 @@ TEST(DoorStartTest, MissingDropFileShowsItsStageMessageAndEnds) {
   EXPECT_FALSE(dir.Exists("PIP-RUSH.LOG"));
 }
 
-TEST(DoorStartTest, RemoteCallerOnStandardIoSeesTheGameButNoStatusLines) {
+struct RemoteCase {
+  const char* name;
+  CallerKind line;
+};
+
+void PrintTo(const RemoteCase& c, std::ostream* out) { *out << c.name; }
+
+// A remote caller whom the BBS hands over on standard input and output.
+class RemoteCallerTest : public testing::TestWithParam<RemoteCase> {
+ protected:
+  RemoteCallerTest() {
+    std::vector<std::string> config = StandardConfig();
+    config[0] = "STDIO";
+    dir.WriteConfig(config);
+    DoorSysCaller caller;
+    caller.local = false;
+    dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
+  }
+
+  std::unique_ptr<DoorProcess> Start() {
+    DoorOptions options = DoorIn(dir, {});
+    options.caller = GetParam().line;
+    return std::make_unique<DoorProcess>(options);
+  }
+
   DoorDir dir;
-  std::vector<std::string> config = StandardConfig();
-  config[0] = "STDIO";
-  dir.WriteConfig(config);
-  DoorSysCaller caller;
-  caller.local = false;
-  dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
-  DoorOptions options = DoorIn(dir, {});
-  options.caller = CallerKind::kPty;
-  DoorProcess door(options);
+};
 
-  ASSERT_TRUE(door.WaitForCaller(Sample(dir, 1)));
-  ASSERT_TRUE(door.WaitForCaller("* Press Any Key to continue *"));
-  EXPECT_EQ(door.CallerScreen().Find("* Press Any Key to continue *"), std::make_pair(23, 26));
-  EXPECT_FALSE(door.CallerScreen().Contains("Baud:"));
-  EXPECT_FALSE(door.CallerScreen().Contains("[F10]=BBS"));
+TEST_P(RemoteCallerTest, SeesTheGameButNoStatusLinesUntilHangingUp) {
+  auto door = Start();
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 1)));
+  ASSERT_TRUE(door->WaitForCaller("* Press Any Key to continue *"));
+  EXPECT_EQ(door->CallerScreen().Find("* Press Any Key to continue *"), std::make_pair(23, 26));
+  EXPECT_EQ(door->CallerScreen().CellFg(23, 26), 14);
+  EXPECT_EQ(door->CallerScreen().CellFg(23, 28), 15);
+  EXPECT_FALSE(door->CallerScreen().Contains("Baud:"));
+  EXPECT_FALSE(door->CallerScreen().Contains("[F10]=BBS"));
 
-  door.HangUp();
-  EXPECT_TRUE(door.ExitsCleanly());
+  door->HangUp();
+  EXPECT_TRUE(door->ExitsCleanly());
   auto log = dir.LogLines();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1], "IN: JOHN DOE 14:05 04-01-1996 19200 Color");
   EXPECT_EQ(log[2], "OUT: 14:05 Carrier Dropped");
 }
+
+TEST_P(RemoteCallerTest, QuitsFromTheOpeningMenuWithHisKeys) {
+  RemoveTitlePictures(dir);
+  auto door = Start();
+  ASSERT_TRUE(door->WaitForCaller("* Press Any Key to continue *"));
+  door->SendCaller(" ");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 25)));
+  door->SendCaller("4");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 35)));
+  door->SendCaller("y");
+  EXPECT_TRUE(door->WaitForCaller("Closing the Synchronet Door and Returning to The Dice Den"));
+  EXPECT_TRUE(door->ExitsCleanly());
+  auto log = dir.LogLines();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], "OUT: 14:05 Quit Before Playing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RemoteCallerTest,
+                         testing::Values(RemoteCase{"Pty", CallerKind::kPty},
+                                         RemoteCase{"TelnetSocket", CallerKind::kTelnetSocket}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pr::e2e

@@ -30,6 +30,10 @@ testing::AssertionResult WaitForPressAnyKey(DoorProcess& door) {
 testing::AssertionResult WaitForOpeningMenu(DoorProcess& door, const DoorDir& dir) {
   if (auto shown = WaitForPressAnyKey(door); !shown) return shown;
   door.Send(" ");
+  return WaitForMenuAfterTitle(door, dir);
+}
+
+testing::AssertionResult WaitForMenuAfterTitle(DoorProcess& door, const DoorDir& dir) {
   std::string menu = Sample(dir, 25);
   // A blank ends the title picture's pause early and means nothing to the menu.
   for (int tries = 0; tries < 10; ++tries) {

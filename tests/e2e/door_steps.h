@@ -26,6 +26,8 @@ bool ShowsPressAnyKey(const TerminalScreen& screen);
 testing::AssertionResult WaitForPressAnyKey(DoorProcess& door);
 // From the start of a local run to the opening menu (the title picture may take 5 seconds).
 testing::AssertionResult WaitForOpeningMenu(DoorProcess& door, const DoorDir& dir);
+// The rest of that way, once the door start's prompt has been answered.
+testing::AssertionResult WaitForMenuAfterTitle(DoorProcess& door, const DoorDir& dir);
 
 // Without the title pictures the door goes from its start to the sign-in at once.
 void RemoveTitlePictures(const DoorDir& dir);

@@ -85,8 +85,10 @@ const BadInputCase kBadInputs[] = {
          lines.push_back("extra line " + std::to_string(n));
        dir.Write("DOOR.SYS", CrLfText(lines));
      },
-     {}, true, {}, "User: [JOHN DOE *********]"},
+     {}, true, {}, "User: [JOHN DOE **********]"},
 };
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
 
 class BadInputTest : public testing::TestWithParam<BadInputCase> {};
 

@@ -71,12 +71,29 @@ TEST(DoorProcessTest, SendsKeysAsAnXtermDoes) {
   ASSERT_TRUE(p.WaitFor("raw:"));
   for (auto key : {keys::kF1, keys::kF2, keys::kF7, keys::kF10, keys::kAltK, keys::kUp,
                    keys::kLeft, keys::kEnter})
-    p.Send(key);
-  p.Send("x");
+    p.SendRaw(key);
+  p.SendRaw("x");
   ASSERT_TRUE(p.WaitFor("end"));
   EXPECT_EQ(p.Screen().Text(1, 1, 56),
             "raw:1b4f501b4f511b5b31387e1b5b32317e1b6b1b5b411b5b440d78");
   EXPECT_TRUE(p.ExitsCleanly());
+}
+
+TEST(DoorProcessTest, SendWaitsUntilTheProgramWaitsForItsKey) {
+  // Like the door, the program throws away what was typed while it was busy.
+  DoorProcess p(Shell("stty raw -echo; printf ready; exec bash -c 'sleep 0.3; "
+                      "stty min 0; cat >/dev/null; stty min 1; read -n 1 a; read -n 1 b; "
+                      "printf \"[%s%s]\" \"$a\" \"$b\"'"));
+  ASSERT_TRUE(p.WaitFor("ready"));
+  p.Send("xy");
+  EXPECT_TRUE(p.WaitFor("[xy]"));
+  EXPECT_TRUE(p.ExitsCleanly());
+}
+
+TEST(DoorProcessTest, SplitsKeysAtTheirSequences) {
+  EXPECT_EQ(SplitKeys("a\x1bOP\x1b[21~\x1bk\r\xc3\xa9\x1b"),
+            (std::vector<std::string>{"a", "\x1bOP", "\x1b[21~", "\x1bk", "\r", "\xc3\xa9",
+                                      "\x1b"}));
 }
 
 TEST(DoorProcessTest, ReportsADeathBySignal) {
@@ -147,7 +164,8 @@ TEST(DoorProcessTest, CallerOnADescriptorBesideTheSysop) {
   DoorProcess p(options);
   ASSERT_TRUE(p.WaitForCaller("to caller"));
   ASSERT_TRUE(p.WaitFor("to sysop"));
-  p.SendCaller("yes\n");
+  // The shell reads the line through its standard input, a copy of descriptor 3.
+  p.SendCallerRaw("yes\n");
   ASSERT_TRUE(p.WaitFor("read:yes"));
   EXPECT_TRUE(p.ExitsCleanly());
 }

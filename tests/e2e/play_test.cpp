@@ -93,10 +93,10 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
 
     int cursor = 1;
     if (total <= 9) {
-      Pick(door, cursor, total);
+      ASSERT_NO_FATAL_FAILURE(Pick(door, cursor, total));
     } else {
-      Pick(door, cursor, total - 9);
-      Pick(door, cursor, 9);
+      ASSERT_NO_FATAL_FAILURE(Pick(door, cursor, total - 9));
+      ASSERT_NO_FATAL_FAILURE(Pick(door, cursor, 9));
     }
     std::string points = WithCommas(100 * total);
     ASSERT_TRUE(door.WaitFor(
@@ -140,7 +140,8 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
     door.Send("1");
     EXPECT_TRUE(door.WaitFor(Sample(dir, 44)));
     // The message stays 5 seconds unless a key ends the pause.
-    EXPECT_TRUE(door.ExitsCleanly(8));
+    door.Send(" ");
+    EXPECT_TRUE(door.ExitsCleanly());
   }
   log = dir.LogLines();
   ASSERT_EQ(log.size(), 6u);

@@ -13,6 +13,8 @@ struct ForceBackCase {
   bool atMenu;  // at the opening menu rather than at the door start's prompt
 };
 
+void PrintTo(const ForceBackCase& c, std::ostream* out) { *out << c.name; }
+
 class ForceBackTest : public testing::TestWithParam<ForceBackCase> {};
 
 TEST_P(ForceBackTest, F10WritesTheLogAndEnds) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/rules.h"
 #include "game_fixture.h"
+#include "term/message_library.h"
 
 namespace pr {
 namespace {
@@ -233,6 +235,27 @@ TEST_F(BoardTest, AllShutShowsItsMessageThenClearsAndRedrawsTheScores) {
   EXPECT_EQ(Text(21, 59, 5), "5,000");
   EXPECT_EQ(Text(21, 71, 4), "    ");
   EXPECT_EQ(At(21, 71).attr, 0x00);
+}
+
+// The shipped game screen leaves free every region the board draws into after it.
+TEST_F(BoardTest, ShippedGameScreenLeavesTheBoardRegionsFree) {
+  if (!std::filesystem::exists(test::BuiltDataDir() / "PIP-RUSH.SLB"))
+    GTEST_SKIP() << "no built message library";
+  world.InstallData();
+  ShowMessage(door, 27, true);
+  ASSERT_NE(world.console.RowText(1), std::string(80, ' ')) << "the game screen was drawn";
+  struct Region {
+    int top, bottom, left, right;
+  };
+  const Region regions[] = {
+      {5, 5, 10, 23},  {7, 9, 10, 16},  {7, 9, 19, 25},   {12, 17, 8, 43},
+      {2, 18, 47, 74}, {21, 22, 59, 67}, {21, 21, 71, 74},
+  };
+  for (const Region& r : regions) {
+    for (int row = r.top; row <= r.bottom; ++row)
+      EXPECT_EQ(Text(row, r.left, r.right - r.left + 1), std::string(r.right - r.left + 1, ' '))
+          << "row " << row << " from column " << r.left;
+  }
 }
 
 }  // namespace

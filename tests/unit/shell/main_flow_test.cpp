@@ -101,7 +101,7 @@ TEST(ExitDoorTest, UpdatesOnlyForTheReasonsThatDo) {
 
 TEST_F(MainFlowTest, LocalPlayOnAColourScreenAsksNothing) {
   door.run.commandTail = "LOCAL";
-  world.console.Type(" ");
+  TypeKeys(" ");
   DoorStart(door);
   EXPECT_TRUE(Shown(1));
   EXPECT_FALSE(Shown(3));
@@ -126,7 +126,7 @@ TEST_F(MainFlowTest, LocalPlayOnAColourScreenAsksNothing) {
 TEST_F(MainFlowTest, AMonochromeScreenIsAskedForColour) {
   door.run.commandTail = "LOCAL";
   world.console.displayKind_ = 2;
-  world.console.TypeText("xm");
+  TypeKeys("xm");
   DoorStart(door);
   EXPECT_TRUE(Shown(9));
   EXPECT_EQ(door.term.callerDisplay, 2);
@@ -138,7 +138,7 @@ TEST_F(MainFlowTest, AMonochromeScreenIsAskedForColour) {
 TEST_F(MainFlowTest, AbortAtTheColourQuestionEndsTheRun) {
   door.run.commandTail = "LOCAL";
   world.console.displayKind_ = 2;
-  world.console.TypeText("a");
+  TypeKeys("a");
   EXPECT_THROW(DoorStart(door), RunEnded);
   EXPECT_EQ(door.caller.exitReason, kExitNoAnsi);
   EXPECT_EQ(LastLogLine(), "OUT: 14:00 None ANSI - Aborted Game");
@@ -146,7 +146,7 @@ TEST_F(MainFlowTest, AbortAtTheColourQuestionEndsTheRun) {
 
 TEST_F(MainFlowTest, ALocalCallerOfADropFileGetsTheLocalScreensColours) {
   LocalDropCaller("NG");
-  world.console.Type(" ");
+  TypeKeys(" ");
   DoorStart(door);
   EXPECT_FALSE(Shown(9));
   EXPECT_EQ(door.term.callerDisplay, 1);
@@ -159,7 +159,7 @@ TEST_F(MainFlowTest, ATimeCutBeforeMidnightIsAskedAbout) {
   Config(config);
   LocalDropCaller("GR");
   world.clock.SetSecond(23 * 3600 + 50 * 60);
-  world.console.TypeText("qy");
+  TypeKeys("qy");
   DoorStart(door);
   EXPECT_TRUE(Shown(3));
   EXPECT_FALSE(Shown(9));
@@ -167,7 +167,7 @@ TEST_F(MainFlowTest, ATimeCutBeforeMidnightIsAskedAbout) {
   EXPECT_FALSE(PromptShown());
   EXPECT_EQ(door.run.failStage, 0);
 
-  world.console.TypeText("n");
+  TypeKeys("n");
   EXPECT_THROW(DoorStart(door), RunEnded);
   EXPECT_EQ(door.caller.exitReason, kExitRefusedTime);
   EXPECT_NE(File("PIP-RUSH.LOG").find("OUT: 23:50 Selected No, To Time Adjustment\r\n"),
@@ -181,7 +181,7 @@ TEST_F(MainFlowTest, ATimeCutAndNoAnsiAskBoth) {
   LocalDropCaller("GR");
   world.console.displayKind_ = 2;
   world.clock.SetSecond(23 * 3600 + 50 * 60);
-  world.console.TypeText("yc");
+  TypeKeys("yc");
   DoorStart(door);
   EXPECT_TRUE(Shown(3));
   EXPECT_TRUE(Shown(9));
@@ -229,7 +229,7 @@ TEST_F(MainFlowTest, TheSplitSwitchPartsTheOpeningScreen) {
   world.dir.Write("PIP-RUSH.SLB", EncodeLibrary(messages));
   for (const char* tail : {"LOCAL", "LOCAL SPLIT"}) {
     door.run.commandTail = tail;
-    world.console.Type(" ");
+    TypeKeys(" ");
     DoorStart(door);
     const bool split = door.run.splitSwitch;
     EXPECT_EQ(Row(5).find("LEFT") == 0, !split) << tail;
@@ -251,7 +251,7 @@ TEST_F(MainFlowTest, RunProgramEndsEveryWayWithZero) {
 
 TEST_F(MainFlowTest, ALocalGameQuitFromTheMenu) {
   // The press-any-key prompt, then opening menu key 4 and yes to the quit question.
-  world.console.TypeText(" 4y");
+  TypeKeys(" 4y");
   EXPECT_EQ(RunProgram(door, "local fossil"), 0);
   EXPECT_EQ(door.run.commandTail, "LOCAL FOSSIL");
   EXPECT_TRUE(door.term.fossilInUse);
@@ -265,11 +265,11 @@ TEST_F(MainFlowTest, AShortFileFailsTheGameSettingsWithTheFatalReport) {
   std::vector<std::string> config = StandardConfig();
   config.resize(12);
   Config(config);
-  world.console.Type(" ");
+  TypeKeys(" ");
   EXPECT_EQ(RunProgram(door, "LOCAL"), 0);
   EXPECT_TRUE(ScreenHas("Unexplainable Error"));
   EXPECT_TRUE(ScreenHas("Please notify SYSOP of program failure in Pip-Rush"));
-  EXPECT_EQ(File("PIP-RUSH.ERR"), "Pip-Rush ERROR 62 on 04-01-1996 at 14:00:00\r\n");
+  EXPECT_EQ(File("PIP-RUSH.ERR"), "Pip-Rush ERROR 62 on 04-01-1996 at 14:00:01\r\n");
   EXPECT_FALSE(Exists("PIP-RUSH.LOG"));
 }
 
@@ -278,7 +278,7 @@ TEST_F(MainFlowTest, AReportThatCannotWriteItsFileStillEnds) {
   config.resize(12);
   Config(config);
   std::filesystem::create_directory(world.dir.Path() / "PIP-RUSH.ERR");
-  world.console.Type(" ");
+  TypeKeys(" ");
   EXPECT_EQ(RunProgram(door, "LOCAL"), 0);
   EXPECT_TRUE(door.run.reported);
   EXPECT_TRUE(ScreenHas("Unexplainable Error"));

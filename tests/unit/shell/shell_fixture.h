@@ -56,6 +56,11 @@ class ShellTest : public ::testing::Test {
   void Config(const std::vector<std::string>& lines) const {
     world.dir.Write("PIP-RUSH.CFG", Lines(lines));
   }
+  // Keys typed one a second from now on: each prompt drops the type-ahead it finds.
+  void TypeKeys(const std::string& keys) {
+    double at = world.clock.Elapsed();
+    for (char key : keys) world.console.Type(std::string(1, key), at += 1);
+  }
   bool Shown(int msgNo) const { return world.console.screen_.At(25, msgNo).ch == kMark; }
   int MarksShown() const {
     int marks = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,16 @@ namespace {
 
 constexpr int64_t kScale = 10000;
 
-// A library whose message n reads "<n>", so a screen shows which messages were played.
+// A library whose message n reads "<n>" and leaves a "*" at row 25, column n, below the game
+// window, so that clearing the screen keeps the marks of the messages played before.
 std::string TaggedLibrary() {
   std::vector<LibraryMessage> messages;
   for (int n = 1; n <= 70; ++n) {
-    messages.push_back({"M" + std::to_string(n), "<" + std::to_string(n) + ">"});
+    std::string text = "<" + std::to_string(n) + ">\x1BP";
+    text += static_cast<char>(25);
+    text += static_cast<char>(n);
+    text += "*";
+    messages.push_back({"M" + std::to_string(n), text});
   }
   return EncodeLibrary(messages);
 }
@@ -33,21 +40,29 @@ PlayerRecord FreshRecord(int handsPerDay) {
   return record;
 }
 
-class CalendarTest : public ::testing::Test {
- protected:
-  CalendarTest() {
+// A door in play: a caller with an hour left on the local keyboard, the tagged library and
+// the caller's fresh record.
+struct Scene {
+  explicit Scene(int year = 1996, int month = 4, int day = 10) {
     world.dir.Write("PIP-RUSH.SLB", TaggedLibrary());
-    SetToday(1996, 4, 10);
+    world.clock.Set(year, month, day, 14 * 3600.0);
     door.term.localMode = true;
+    door.term.callerDisplay = 1;
+    door.caller.doorState = 2;
+    door.caller.startTime = 14 * 3600;
+    door.caller.endTime = door.caller.startTime + 3600;
+    door.caller.secondsLeft = 3600;
     door.config.handsPerDay = 3;
     door.config.extraDaysPerDay = 3;
     door.config.playAheadStartDay = 31;
     door.visit.record = FreshRecord(3);
+    door.visit.playDay = static_cast<int16_t>(day);
   }
 
-  void SetToday(int year, int month, int day) {
-    world.clock.Set(year, month, day, 14 * 3600.0);
-    door.visit.playDay = static_cast<int16_t>(day);
+  // Keys two seconds apart: every input wait drops keys typed ahead of it.
+  void Type(const std::string& keys) {
+    lastKeyAt = std::max(lastKeyAt, world.clock.Elapsed());
+    for (char key : keys) world.console.Type(std::string(1, key), lastKeyAt += 2);
   }
   // Day d as played: started with the given hands begun.
   void Played(int d, int hands) {
@@ -62,21 +77,18 @@ class CalendarTest : public ::testing::Test {
   PlayerRecord StoredRecord() const {
     return DecodePlayerRecord(world.dir.Read("PIP-RUSH.DAT"));
   }
-  void Type(const std::string& keys) { world.console.TypeText(keys); }
   Cell At(int row, int col) const { return world.console.screen_.At(row, col); }
   std::string Text(int row, int col, int length) const {
     return world.console.RowText(row).substr(col - 1, length);
   }
-  bool ScreenShows(const std::string& text) const {
-    for (int row = 1; row <= 23; ++row) {
-      if (world.console.RowText(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool Shown(int msgNo) const { return At(25, msgNo).ch == '*'; }
 
   test::FakeWorld world;
   Door& door = *world.door;
+  double lastKeyAt = 0;
 };
+
+class CalendarTest : public ::testing::Test, public Scene {};
 
 TEST(FirstWeekday, CountsFromTheFirstOfJanuary1899) {
   struct Case {
@@ -90,18 +102,20 @@ TEST(FirstWeekday, CountsFromTheFirstOfJanuary1899) {
   }
 }
 
-TEST_F(CalendarTest, DrawsMarksColoursAndHeading) {
-  SetToday(1996, 3, 10);
-  Played(1, 3);   // finished
-  Played(2, 1);   // started, hands left
-  Played(10, 0);  // today, started
-  Played(20, 3);  // a later day, unavailable without play-ahead
-  Type("N");
-  EXPECT_EQ(ShowCalendar(door, false), 0);
+TEST(CalendarScreen, DrawsMarksColoursAndHeading) {
+  Scene march(1996, 3, 10);
+  march.Played(1, 3);   // finished
+  march.Played(2, 1);   // started, hands left
+  march.Played(10, 0);  // today, started
+  march.Played(20, 3);  // a later day, unavailable without play-ahead
+  march.Type("N");
+  EXPECT_EQ(ShowCalendar(march.door, false), 0);
+  auto Text = [&](int row, int col, int n) { return march.Text(row, col, n); };
+  auto At = [&](int row, int col) { return march.At(row, col); };
 
-  EXPECT_TRUE(ScreenShows("<53>"));
-  EXPECT_TRUE(ScreenShows("<30>"));
-  EXPECT_TRUE(ScreenShows("<31>"));
+  EXPECT_TRUE(march.Shown(53));
+  EXPECT_TRUE(march.Shown(30));
+  EXPECT_TRUE(march.Shown(31));
   EXPECT_EQ(Text(2, 54, 14), "Month Of March");
   EXPECT_EQ(At(2, 54).attr, 14);
   EXPECT_EQ(Text(13, 46, 2), "03");
@@ -129,35 +143,30 @@ TEST_F(CalendarTest, DrawsMarksColoursAndHeading) {
   }
 }
 
-TEST_F(CalendarTest, PlayAheadShowsLaterDaysByTheirState) {
-  SetToday(1996, 3, 10);
-  Played(20, 3);
-  Played(21, 1);
-  Type("N");
-  ShowCalendar(door, true);
-  EXPECT_EQ(At(9, 61).ch, 'x');  // 20 March, Wednesday
-  EXPECT_EQ(At(9, 65).ch, 'h');
-  EXPECT_EQ(At(9, 69).ch, 'o');
+TEST(CalendarScreen, PlayAheadShowsLaterDaysByTheirState) {
+  Scene march(1996, 3, 10);
+  march.Played(20, 3);
+  march.Played(21, 1);
+  march.Type("N");
+  ShowCalendar(march.door, true);
+  EXPECT_EQ(march.At(9, 61).ch, 'x');  // 20 March, Wednesday
+  EXPECT_EQ(march.At(9, 65).ch, 'h');
+  EXPECT_EQ(march.At(9, 69).ch, 'o');
 }
 
-TEST_F(CalendarTest, ShowsTheDaysOfTheMonth) {
+TEST(CalendarScreen, ShowsTheDaysOfTheMonth) {
   struct Case {
     int year, month, days;
   } cases[] = {{2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {1996, 4, 30}};
   for (const auto& c : cases) {
-    test::FakeWorld world;
-    world.dir.Write("PIP-RUSH.SLB", TaggedLibrary());
-    world.clock.Set(c.year, c.month, 1, 14 * 3600.0);
-    Door& door = *world.door;
-    door.term.localMode = true;
-    door.visit.record = FreshRecord(3);
-    world.console.TypeText("N");
-    ShowCalendar(door, true);
+    Scene scene(c.year, c.month, 1);
+    scene.Type("N");
+    ShowCalendar(scene.door, true);
     int marks = 0;
     int lastDay = 0;
     for (int row = 6; row <= 11; ++row) {
       for (int col = 47; col <= 71; col += 4) {
-        const std::string text = world.console.RowText(row);
+        const std::string text = scene.world.console.RowText(row);
         if (text[col + 1] == 'o') {
           ++marks;
           lastDay = std::stoi(text.substr(col - 1, 2));
@@ -197,7 +206,6 @@ TEST_F(CalendarTest, AcceptsOnlyDaysThatMayBePlayed) {
       EXPECT_TRUE(door.visit.record.playedDay[c.result]) << c.name;
     }
     EXPECT_FALSE(door.visit.record.playedDay[31]) << c.name;
-    while (world.console.KeysLeft()) world.console.ReadKey();
   }
 }
 
@@ -303,19 +311,14 @@ TEST_F(CalendarTest, CheckEntrySendsAwayACallerWithNothingLeft) {
       {"no open day at all", 3, 0, 0, 0, 1},
   };
   for (const auto& c : cases) {
-    test::FakeWorld world;
-    world.dir.Write("PIP-RUSH.SLB", TaggedLibrary());
-    world.clock.Set(1996, 4, 10, 14 * 3600.0);
-    Door& door = *world.door;
-    test::FakeLink& link = world.ConnectCaller();
+    Scene scene;
+    Door& door = scene.door;
+    test::FakeLink& link = scene.world.ConnectCaller();
     door.config.extraDaysPerDay = c.extraDaysPerDay;
     door.config.playAheadStartDay = c.startDay;
-    door.visit.record = FreshRecord(3);
     door.visit.record.extraDays = static_cast<int16_t>(c.extraDays);
     door.visit.missedDays = static_cast<int16_t>(c.missed);
     door.visit.aheadDays = static_cast<int16_t>(c.ahead);
-    door.caller.secondsLeft = 3600;
-    door.caller.endTime = 15 * 3600;
     EXPECT_THROW(CheckEntry(door), RunEnded) << c.name;
     EXPECT_EQ(door.caller.exitReason, kExitAlreadyPlayed) << c.name;
     const std::string sent = link.TakeSent();
@@ -352,7 +355,7 @@ TEST_F(ExtraDayTest, StartedDayContinuesWithoutRaisingDaysPlayed) {
   EXPECT_EQ(door.visit.record.extraDays, 1);
   EXPECT_EQ(door.visit.missedDays, 0);
   EXPECT_EQ(door.visit.extraDaysThisVisit, 1);
-  EXPECT_TRUE(ScreenShows("<43>"));
+  EXPECT_TRUE(Shown(43));
 
   const PlayerRecord stored = StoredRecord();
   EXPECT_EQ(stored.extraDays, 1);
@@ -368,7 +371,8 @@ TEST_F(ExtraDayTest, OpenDayRaisesDaysPlayed) {
   EXPECT_EQ(door.visit.playDay, 7);
   EXPECT_EQ(door.visit.todayScore, 0);
   EXPECT_EQ(door.visit.extraMode, 0);
-  EXPECT_FALSE(ScreenShows("<43>"));
+  EXPECT_FALSE(Shown(43));
+  EXPECT_TRUE(Shown(53));
   const PlayerRecord stored = StoredRecord();
   EXPECT_EQ(stored.daysPlayed, 10);
   EXPECT_TRUE(stored.playedDay[7]);
@@ -385,7 +389,7 @@ TEST_F(ExtraDayTest, ChosenDayScorePastTheInt32RangeIsOverflow) {
   }
 }
 
-TEST_F(ExtraDayTest, LeavesWhenNoExtraDayIsLeft) {
+TEST(ExtraDayLeaving, LeavesWhenNoExtraDayIsLeft) {
   struct Case {
     const char* name;
     int missed, thisVisit, startDay;
@@ -398,20 +402,12 @@ TEST_F(ExtraDayTest, LeavesWhenNoExtraDayIsLeft) {
       {"no day entered", 1, 0, 31, "YY0\r"},
   };
   for (const auto& c : cases) {
-    test::FakeWorld world;
-    world.dir.Write("PIP-RUSH.SLB", TaggedLibrary());
-    world.clock.Set(1996, 4, 10, 14 * 3600.0);
-    Door& door = *world.door;
-    door.term.localMode = true;
-    door.config.extraDaysPerDay = 3;
+    Scene scene;
+    Door& door = scene.door;
     door.config.playAheadStartDay = c.startDay;
-    door.caller.secondsLeft = 3600;
-    door.caller.endTime = 15 * 3600;
-    door.visit.record = FreshRecord(3);
-    door.visit.playDay = 10;
     door.visit.missedDays = static_cast<int16_t>(c.missed);
     door.visit.extraDaysThisVisit = static_cast<int16_t>(c.thisVisit);
-    world.console.TypeText(std::string(c.keys) + "N");  // "N" answers the leave question
+    scene.Type(std::string(c.keys) + "N");  // "N" answers the leave question
     EXPECT_THROW(ChooseExtraDay(door), RunEnded) << c.name;
     EXPECT_EQ(door.visit.playDay, 10) << c.name;
     EXPECT_EQ(door.visit.record.extraDays, 0) << c.name;

@@ -254,9 +254,9 @@ TEST_F(TitleFileTest, NoPictureForAnUnknownDisplayOrAMissingFile) {
   EXPECT_EQ(world.clock.Elapsed(), 0);
 }
 
-class InstructionsTest : public TermTest {
+class ShowInstructionsTest : public TermTest {
  protected:
-  InstructionsTest() {
+  ShowInstructionsTest() {
     Messages({{18, "\x1bP\x01\x01" "Instructions"},
               {19, "\x1bP\x17\x01" "More?"},
               {20, "\x1bP\x17\x01" "The end, press a key"}});
@@ -272,7 +272,7 @@ size_t Count(const std::string& haystack, const std::string& needle) {
   return n;
 }
 
-TEST_F(InstructionsTest, PagesOf18LinesWithCentredLines) {
+TEST_F(ShowInstructionsTest, PagesOf18LinesWithCentredLines) {
   PieceLink& link = Caller();
   link.Receive("xyz");
   ShowInstructions(door, 14);
@@ -293,7 +293,7 @@ TEST_F(InstructionsTest, PagesOf18LinesWithCentredLines) {
   EXPECT_EQ(RemoteKey(door), "");
 }
 
-TEST_F(InstructionsTest, AStopsAtThePrompt) {
+TEST_F(ShowInstructionsTest, AStopsAtThePrompt) {
   PieceLink& link = Caller();
   link.Receive("a!");
   ShowInstructions(door, 15);

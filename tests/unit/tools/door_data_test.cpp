@@ -80,7 +80,7 @@ std::array<std::array<Glyph, 80>, 23> ShowPicture(const std::string& bytes) {
   return screen;
 }
 
-TEST(TitlePictureTest, FitsTheGameWindowAndEndsWithTheEndOfFileMark) {
+TEST(ShippedTitlePictureTest, FitsTheGameWindowAndEndsWithTheEndOfFileMark) {
   for (const char* name : {"PIP-RUSH.ANS", "PIP-RUSH.ASC"}) {
     SCOPED_TRACE(name);
     const std::string bytes = ReadBytes(SourceData() / name);
@@ -93,7 +93,7 @@ TEST(TitlePictureTest, FitsTheGameWindowAndEndsWithTheEndOfFileMark) {
   }
 }
 
-TEST(TitlePictureTest, MonoPictureIsTheColourOneInGreys) {
+TEST(ShippedTitlePictureTest, MonoPictureIsTheColourOneInGreys) {
   const auto colour = ShowPicture(ReadBytes(SourceData() / "PIP-RUSH.ANS"));
   const auto mono = ShowPicture(ReadBytes(SourceData() / "PIP-RUSH.ASC"));
   int glyphs = 0;
@@ -109,7 +109,7 @@ TEST(TitlePictureTest, MonoPictureIsTheColourOneInGreys) {
   EXPECT_GT(glyphs, 400);
 }
 
-TEST(InstructionsTest, LinesFitTheirPagesAtTheirColumns) {
+TEST(ShippedInstructionsTest, LinesFitTheirPagesAtTheirColumns) {
   const std::string bytes = ReadBytes(SourceData() / "PIP-RUSH.HPS");
   ASSERT_GE(bytes.size(), 2u);
   ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");

@@ -1,0 +1,221 @@
+#include "platform/link.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/port_setting.h"
+#include "platform/posix.h"
+
+namespace pr {
+namespace {
+
+constexpr char kIac = '\xff', kWill = '\xfb', kWont = '\xfc', kDo = '\xfd', kDont = '\xfe';
+
+TEST(PortSettingTest, NamesTheLineToOpen) {
+  using Kind = PortTarget::Kind;
+  struct Case {
+    const char* text;
+    Kind kind;
+    int fd;
+    const char* device;
+    bool named;
+  } cases[] = {
+      {"STDIO", Kind::kStdio, -1, "", false},
+      {" stdio ", Kind::kStdio, -1, "", false},
+      {"FD3", Kind::kDescriptor, 3, "", false},
+      {"fd 12", Kind::kDescriptor, 12, "", false},
+      {"1", Kind::kDevice, -1, "ttyS0", false},
+      {"4", Kind::kDevice, -1, "ttyS3", false},
+      {"  2", Kind::kDevice, -1, "ttyS1", false},
+      {"&H3F8", Kind::kDevice, -1, "ttyS0", false},
+      {"&h2f8", Kind::kDevice, -1, "ttyS1", false},
+      {"&H3E8", Kind::kDevice, -1, "ttyS2", false},
+      {"&H2E8", Kind::kDevice, -1, "ttyS3", false},
+      {"1016", Kind::kDevice, -1, "ttyS0", false},  // 3F8h in decimal
+      {"&H2A0", Kind::kNoSuchPort, -1, "", false},
+      {"9", Kind::kNoSuchPort, -1, "", false},
+      {"ttyUSB0", Kind::kDevice, -1, "ttyUSB0", true},
+      {"/dev/ttyACM1", Kind::kDevice, -1, "ttyACM1", true},
+      {"0", Kind::kDevice, -1, "0", true},
+      {"", Kind::kNone, -1, "", false},
+      {"../etc/passwd", Kind::kNone, -1, "", false},
+      {"/dev/../etc/x", Kind::kNone, -1, "", false},
+      {"sub/ttyS0", Kind::kNone, -1, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    PortTarget t = ParsePortSetting(c.text);
+    EXPECT_EQ(t.kind, c.kind);
+    if (c.kind == Kind::kDescriptor) {
+      EXPECT_EQ(t.fd, c.fd);
+    }
+    if (c.kind == Kind::kDevice) {
+      EXPECT_EQ(t.device, c.device);
+      EXPECT_EQ(t.named, c.named);
+    }
+  }
+}
+
+TEST(LinkOpenerTest, SettingsThatNameNoPortOpenNone) {
+  auto opener = MakeLinkOpener();
+  EXPECT_EQ(opener->Open(LinkRequest{"0", "", false}), nullptr);
+  EXPECT_EQ(opener->Open(LinkRequest{"nosuchdevice0", "", true}), nullptr);
+  EXPECT_EQ(opener->Open(LinkRequest{"", "", false}), nullptr);
+}
+
+TEST(LinkOpenerTest, AnUnopenablePortIsError57) {
+  auto opener = MakeLinkOpener();
+  for (const char* setting : {"&H2A0", "FD987", "null"}) {
+    SCOPED_TRACE(setting);
+    try {
+      opener->Open(LinkRequest{setting, "", false});
+      ADD_FAILURE() << "opened";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.Number(), kErrDeviceIo);
+    }
+  }
+}
+
+// Everything the peer has been sent so far.
+std::string Drain(int fd) {
+  std::string out;
+  char buffer[1024];
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+void Put(int fd, const std::string& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Received bytes as the door reads them, waiting (in poll, on the link's descriptor) until
+// the count is there.
+std::string Receive(Link& link, size_t count) {
+  std::string got;
+  for (int tries = 0; got.size() < count && tries < 50; ++tries) {
+    while (link.ByteWaiting()) got += static_cast<char>(link.ReadByte());
+    if (got.size() < count) {
+      pollfd p{link.InputFd(), POLLIN, 0};
+      poll(&p, 1, 100);
+    }
+  }
+  return got;
+}
+
+class SocketLinkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    door_ = pair[0];
+    peer_ = pair[1];
+    link_ = MakeLinkOpener()->Open(LinkRequest{"FD" + std::to_string(door_), "", false});
+    ASSERT_NE(link_, nullptr);
+  }
+  void TearDown() override {
+    link_.reset();
+    close(door_);
+    if (peer_ >= 0) close(peer_);
+  }
+  int door_ = -1, peer_ = -1;
+  std::unique_ptr<Link> link_;
+};
+
+TEST_F(SocketLinkTest, NegotiatesLikeADoorAndCarriesBytesBothWays) {
+  const std::string offer = Drain(peer_);
+  for (std::string command : {std::string{kIac, kWill, 1}, std::string{kIac, kWill, 3},
+                              std::string{kIac, kDont, 34}})
+    EXPECT_NE(offer.find(command), std::string::npos) << testing::PrintToString(offer);
+
+  link_->Send("Hello \xff\xdb");
+  EXPECT_EQ(Drain(peer_), "Hello \xff\xff\xdb");  // IAC escaped, CP437 passed as it is
+
+  // The client agrees, asks for something a door does not do, and types.
+  Put(peer_, std::string{kIac, kDo, 1, kIac, kDo, 24} + "ab" + std::string{kIac, kIac} + "\r\n" +
+                 "c\r" + std::string(1, '\0') + "d");
+  EXPECT_EQ(Receive(*link_, 7), "ab\xff\rc\rd");
+  EXPECT_EQ(Drain(peer_), (std::string{kIac, kWont, 24}));
+  EXPECT_FALSE(link_->CarrierLost());
+}
+
+TEST_F(SocketLinkTest, CarrierIsLostWhenThePeerHangsUp) {
+  Drain(peer_);
+  close(peer_);
+  peer_ = -1;
+  EXPECT_TRUE(link_->CarrierLost());
+  link_->Send("no one there");  // quietly, and no SIGPIPE ends the test
+  EXPECT_FALSE(link_->ByteWaiting());
+  EXPECT_EQ(link_->ReadByte(), -1);
+}
+
+TEST(PipeLinkTest, APipeCarriesBytesAndItsEndIsAHangUp) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  auto link = MakeLinkOpener()->Open(LinkRequest{"FD" + std::to_string(fds[0]), "", false});
+  ASSERT_NE(link, nullptr);
+  EXPECT_FALSE(link->ByteWaiting());
+  Put(fds[1], "\x1b[A\xff");
+  EXPECT_EQ(Receive(*link, 4), "\x1b[A\xff");  // no telnet on a pipe: every byte counts
+  EXPECT_FALSE(link->CarrierLost());
+  close(fds[1]);
+  EXPECT_TRUE(link->CarrierLost());
+  link->Close();
+  link->Close();
+  EXPECT_EQ(link->InputFd(), -1);
+  close(fds[0]);
+}
+
+TEST(TtyLinkTest, ATerminalLineIsRawWhileOpenAndRestoredOnClose) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  auto link = MakeLinkOpener()->Open(LinkRequest{"FD" + std::to_string(slave), "", false});
+  ASSERT_NE(link, nullptr);
+  termios during{};
+  tcgetattr(slave, &during);
+  EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&before));  // the speed is the BBS's
+
+  Put(master, "x\r\x03");
+  EXPECT_EQ(Receive(*link, 3), "x\r\x03");  // no line editing, no signals
+  link->Send("\r\n\xb0");
+  EXPECT_EQ(Drain(master), "\r\n\xb0");  // no output processing
+
+  link->Close();
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  close(master);
+  close(slave);
+}
+
+TEST(TtyLinkTest, HangingUpTheTerminalIsCarrierLost) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  auto link = MakeLinkOpener()->Open(LinkRequest{"FD" + std::to_string(slave), "", false});
+  ASSERT_NE(link, nullptr);
+  EXPECT_FALSE(link->CarrierLost());
+  close(master);
+  EXPECT_TRUE(link->CarrierLost());
+  link->Send("gone");
+  link.reset();
+  close(slave);
+}
+
+}  // namespace
+}  // namespace pr

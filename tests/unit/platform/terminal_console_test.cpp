@@ -1,0 +1,151 @@
+// The terminal console in a real pseudo-terminal: a child process is the door, the test is
+// the sysop's terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/posix.h"
+
+namespace pr {
+namespace {
+
+enum class Ending { kRestore, kExit, kSignal, kReleased };
+
+// The door's side: draws, reports the first key on the screen, then ends as told.
+[[noreturn]] void ConsoleChild(Ending ending) {
+  setenv("TERM", "xterm-256color", 1);
+  unsetenv("NO_COLOR");
+  auto console = MakeTerminalConsole();
+  if (ending == Ending::kReleased) {
+    console->ReleaseTerminal();
+    console->Screen().Write("hidden");
+    console->Refresh();
+    ssize_t ignored = write(1, "released", 8);
+    (void)ignored;
+    char c;
+    ignored = read(0, &c, 1);  // cooked mode: the line arrives whole
+    _exit(c == 'q' ? 0 : 3);
+  }
+  console->Screen().Write("Hello \x01\x1b");
+  console->Refresh();
+  std::string key;
+  while (key.empty()) {
+    pollfd p{console->InputFd(), POLLIN, 0};
+    poll(&p, 1, 5000);
+    key = console->ReadKey();
+  }
+  console->Screen().Write(key == ExtendedKey(scan::kF10) ? "GOT F10" : "GOT OTHER");
+  console->Refresh();
+  if (ending == Ending::kSignal) {
+    for (;;) pause();
+  }
+  if (ending == Ending::kExit) std::exit(0);
+  console->Restore();
+  _exit(0);
+}
+
+class ConsolePtyTest : public testing::Test {
+ protected:
+  void Start(Ending ending) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) ConsoleChild(ending);
+  }
+  // Reads the terminal until the text has come (or the child is gone).
+  bool WaitFor(const std::string& text) {
+    char buffer[4096];
+    for (int i = 0; i < 100 && output_.find(text) == std::string::npos; ++i) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output_.append(buffer, static_cast<size_t>(n));
+    }
+    return output_.find(text) != std::string::npos;
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  termios Modes() {
+    termios t{};
+    tcgetattr(master_, &t);  // a pty master reports its slave's modes
+    return t;
+  }
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+};
+
+TEST_F(ConsolePtyTest, DrawsInTheAlternateScreenReadsKeysAndRestores) {
+  Start(Ending::kRestore);
+  ASSERT_TRUE(WaitFor("Hello"));
+  EXPECT_NE(output_.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(output_.find("Hello \u263a\u2190"), std::string::npos);  // glyphs, never raw ESC
+  EXPECT_FALSE(Modes().c_lflag & (ICANON | ECHO | ISIG));
+  Type("\x1b[21~");
+  ASSERT_TRUE(WaitFor("GOT F10"));
+  EXPECT_TRUE(WaitFor("\x1b[?1049l"));
+  EXPECT_TRUE(WIFEXITED(Wait()));
+  EXPECT_TRUE(Modes().c_lflag & ICANON);
+}
+
+TEST_F(ConsolePtyTest, ExitAndSignalsGiveTheTerminalBack) {
+  for (Ending ending : {Ending::kExit, Ending::kSignal}) {
+    SCOPED_TRACE(ending == Ending::kExit ? "exit" : "signal");
+    output_.clear();
+    Start(ending);
+    ASSERT_TRUE(WaitFor("Hello"));
+    Type("\x03");  // Ctrl-C is a key, not a signal
+    ASSERT_TRUE(WaitFor("GOT OTHER"));
+    if (ending == Ending::kSignal) kill(pid_, SIGTERM);
+    EXPECT_TRUE(WaitFor("\x1b[?1049l"));
+    const int status = Wait();
+    if (ending == Ending::kSignal) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status));
+    }
+    EXPECT_TRUE(Modes().c_lflag & ICANON);
+    close(master_);
+    master_ = -1;
+  }
+}
+
+TEST_F(ConsolePtyTest, AReleasedTerminalIsNeverTaken) {
+  Start(Ending::kReleased);
+  ASSERT_TRUE(WaitFor("released"));
+  EXPECT_EQ(output_.find("\x1b"), std::string::npos);
+  EXPECT_EQ(output_.find("hidden"), std::string::npos);
+  EXPECT_TRUE(Modes().c_lflag & ICANON);
+  Type("q\n");
+  const int status = Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace pr
