@@ -134,6 +134,7 @@ class IdleDoor {
 
 void ReportIdle(benchmark::State& state, IdleDoor& door) {
   double before = door.CpuSeconds();
+  state.counters["door_cpu_ms_to_prompt"] = before * 1000;
   auto start = Clock::now();
   door.Drain(kIdleSeconds);
   double wall = std::chrono::duration<double>(Clock::now() - start).count();

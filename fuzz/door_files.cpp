@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pr::ErrorTrap(door, error);
     }
   } catch (const pr::RunEnded&) {
+  } catch (const pr::DoorError&) {
+    // A failure inside the trap itself ends the run, as the program's entry does.
   }
   return 0;
 }

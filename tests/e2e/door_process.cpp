@@ -1,15 +1,15 @@
 #include "door_process.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -18,11 +18,8 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace pr::e2e {
 namespace {
@@ -164,6 +161,8 @@ void DoorProcess::ExecChild(int callerSlave) {
       setenv("FAKETIME", ("@" + options_.fakeTime).c_str(), 1);
       setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
       setenv("DONT_FAKE_MONOTONIC", "1", 1);
+      // A sanitizer build would refuse to start with another library ahead of it.
+      setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
     } else {
       words.insert(words.begin(), {"faketime", options_.fakeTime});
     }
@@ -342,31 +341,40 @@ void DoorProcess::ReadCaller() {
       return;
     }
     std::string data(buffer, static_cast<size_t>(n));
-    if (options_.caller == CallerKind::kTelnetSocket) {
-      // Take the door's telnet commands off the stream, keeping the data bytes.
-      std::string plain;
-      for (char c : data) {
-        uint8_t b = static_cast<uint8_t>(c);
-        std::string& p = telnetPending_;
-        if (p.empty()) {
-          if (b == kIac) p += c; else plain += c;
-        } else if (p.size() == 1 && static_cast<uint8_t>(p[0]) == kIac) {
-          if (b == kIac) { plain += c; p.clear(); }
-          else if (b >= kWill && b <= kDont) p += c;
-          else if (b == kSb) p += c;
-          else p.clear();
-        } else if (static_cast<uint8_t>(p[1]) != kSb) {
-          p.clear();  // the option byte of WILL/WONT/DO/DONT
-        } else {
-          p += c;
-          if (b == kSe && static_cast<uint8_t>(p[p.size() - 2]) == kIac) p.clear();
-        }
-      }
-      data = plain;
-    }
+    if (options_.caller == CallerKind::kTelnetSocket) data = TakeTelnetCommands(data);
     callerTranscript_ += data;
     callerScreen_->Feed(data);
   }
+}
+
+std::string DoorProcess::TakeTelnetCommands(std::string_view data) {
+  std::string plain;
+  std::string& command = telnetPending_;  // a command cut off by the end of the last read
+  for (char c : data) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    if (command.empty()) {
+      if (b == kIac) command += c;
+      else plain += c;
+      continue;
+    }
+    const uint8_t second = command.size() > 1 ? static_cast<uint8_t>(command[1]) : 0;
+    if (command.size() == 1) {
+      if (b == kIac) {
+        plain += c;  // a doubled IAC is the data byte FFh
+        command.clear();
+      } else if (b == kSb || (b >= kWill && b <= kDont)) {
+        command += c;
+      } else {
+        command.clear();
+      }
+    } else if (second != kSb) {
+      command.clear();  // the option byte of WILL, WONT, DO or DONT
+    } else {
+      command += c;
+      if (b == kSe && static_cast<uint8_t>(command[command.size() - 2]) == kIac) command.clear();
+    }
+  }
+  return plain;
 }
 
 void DoorProcess::Reap(bool block) {

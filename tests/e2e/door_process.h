@@ -129,6 +129,8 @@ class DoorProcess {
   bool PumpOnce(int timeoutMs);
   void ReadSysop();
   void ReadCaller();
+  // The door's telnet negotiation taken off the caller's stream; the data bytes stay.
+  std::string TakeTelnetCommands(std::string_view data);
   void Reap(bool block);
   void WriteAll(int fd, std::string_view bytes);
   bool InputPending() const;

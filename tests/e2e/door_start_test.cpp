@@ -83,6 +83,68 @@ TEST(DoorStartTest, MissingDropFileShowsItsStageMessageAndEnds) {
   EXPECT_FALSE(dir.Exists("PIP-RUSH.LOG"));
 }
 
+// The door start's questions and the way out each answer gives.
+struct QuestionCase {
+  const char* name;
+  bool multiNode;
+  int minutes;
+  const char* graphics;  // DOOR.SYS line 20
+  const char* fakeTime;
+  int message;           // the question
+  const char* answer;
+  const char* inLine;
+  const char* outLine;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.name; }
+
+const QuestionCase kQuestions[] = {
+    {"NoAnsiAborts", false, 45, "NG", "1996-04-01 14:05:00", 9, "a",
+     "IN: JOHN DOE 14:05 04-01-1996 Local Mono", "OUT: 14:05 None ANSI - Aborted Game"},
+    // 595 seconds are left before midnight: the 30 minutes are cut to 10.
+    {"TimeCutBeforeMidnightRefused", true, 30, "GR", "1996-04-01 23:50:00", 3, "n",
+     "IN: JOHN DOE 23:50 04-01-1996 Local Color", "OUT: 23:50 Selected No, To Time Adjustment"},
+};
+
+class DoorStartQuestionTest : public testing::TestWithParam<QuestionCase> {};
+
+TEST_P(DoorStartQuestionTest, AnswerEndsTheRunWithItsReason) {
+  const QuestionCase& c = GetParam();
+  DoorDir dir;
+  auto config = StandardConfig();
+  config[1] = c.multiNode ? "Y" : "N";
+  dir.WriteConfig(config);
+  DoorSysCaller caller;
+  caller.minutes = c.minutes;
+  caller.graphics = c.graphics;
+  dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
+  DoorProcess door(DoorIn(dir, {}, c.fakeTime));
+
+  ASSERT_TRUE(door.WaitFor(Sample(dir, c.message)));
+  EXPECT_FALSE(ShowsPressAnyKey(door.Screen()));
+  door.Send("x");  // not an answer: asked again
+  door.Send(c.answer);
+  EXPECT_TRUE(door.ExitsCleanly());
+  auto log = dir.LogLines();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1], c.inLine);
+  EXPECT_EQ(log[2], c.outLine);
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.DAT")) << "the run ends before the sign-in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DoorStartQuestionTest, testing::ValuesIn(kQuestions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DoorStartTest, UsageForAQuestionMark) {
+  DoorDir dir;
+  dir.WriteConfig(StandardConfig());
+  DoorProcess door(DoorIn(dir, {"?"}));
+  EXPECT_TRUE(door.WaitFor(Sample(dir, 10)));
+  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.LOG"));
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
+}
+
 struct RemoteCase {
   const char* name;
   CallerKind line;

@@ -141,7 +141,7 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
     EXPECT_TRUE(door.WaitFor(Sample(dir, 44)));
     // The message stays 5 seconds unless a key ends the pause.
     door.Send(" ");
-    EXPECT_TRUE(door.ExitsCleanly());
+    EXPECT_TRUE(door.ExitsCleanly(8));
   }
   log = dir.LogLines();
   ASSERT_EQ(log.size(), 6u);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/errors.h"
 #include "platform/posix.h"
@@ -80,6 +81,9 @@ std::unique_ptr<Link> FakeLinkOpener::Open(const LinkRequest& request) {
 
 void FakeWaiter::WaitForInput(double seconds, int fdA, int fdB) {
   ++waits_;
+  // A door waiting for keys no test will type would wait forever in fake time.
+  if (clock_.Elapsed() > kRunawaySeconds)
+    throw std::runtime_error("the door waited more than two fake days for input");
   if (seconds < 0) seconds = 0;
   auto watched = [&](int fd) { return fdA == fd || fdB == fd; };
   double target = clock_.Elapsed() + seconds;

@@ -114,6 +114,7 @@ class FakeLinkOpener : public LinkOpener {
 // or by the seconds.
 class FakeWaiter : public Waiter {
  public:
+  static constexpr double kRunawaySeconds = 2 * 86400.0;
   FakeWaiter(FakeClock& clock, FakeConsole& console) : clock_(clock), console_(console) {}
   void WaitForInput(double seconds, int fdA, int fdB) override;
   FakeLink* link_ = nullptr;

@@ -1,0 +1,89 @@
+// The caller as each drop-file format names him: the status lines and the log show it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door_dir.h"
+#include "door_process.h"
+#include "door_steps.h"
+
+namespace pr::e2e {
+namespace {
+
+std::vector<std::string> Lines(size_t count, std::vector<std::pair<size_t, std::string>> set) {
+  std::vector<std::string> lines(count, "0");
+  for (auto& [number, text] : set) lines[number - 1] = text;
+  return lines;
+}
+
+struct FormatCase {
+  const char* name;
+  const char* fileName;  // configuration line 5
+  std::vector<std::string> lines;
+  const char* minutesShown;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
+const FormatCase kFormats[] = {
+    {"DoorSys", "DOOR.SYS", DoorSysLines(DoorSysCaller{}), "44"},
+    {"CallInfo", "CALLINFO.BBS",
+     Lines(30, {{1, "John Doe"}, {2, "3"}, {5, "30"}, {6, "COLOR"}, {28, "LOCAL"}}), "29"},
+    {"SfDoors", "SFDOORS.DAT",
+     Lines(20, {{2, "JOHN DOE"}, {5, "0"}, {7, "20"}, {10, " true "}}), "19"},
+    // 3599.6 seconds are 3600, 60 minutes.
+    {"ChainTxt", "CHAIN.TXT",
+     Lines(22, {{2, "JD"}, {3, "John Doe"}, {14, "1"}, {16, "3599.6"}, {20, "KB"}}), "59"},
+    {"DorInfo", "DORINFO1.DEF",
+     Lines(14, {{4, "COM0"}, {5, "19200 BAUD,N,8,1"}, {7, " John "}, {8, "Doe"}, {10, "1"},
+                {12, "15"}}),
+     "14"},
+};
+
+class DropFormatTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(DropFormatTest, NamesTheLocalCallerAndHisTime) {
+  const FormatCase& c = GetParam();
+  DoorDir dir;
+  auto config = StandardConfig();
+  config[4] = c.fileName;
+  config[5] = "bbs/node1/";
+  dir.WriteConfig(config);
+  dir.Write(std::string("bbs/node1/") + c.fileName, CrLfText(c.lines));
+  DoorProcess door(DoorIn(dir, {}));
+
+  ASSERT_TRUE(WaitForPressAnyKey(door));
+  std::string minutes = c.minutesShown;
+  EXPECT_TRUE(door.WaitFor(
+      [&](const TerminalScreen& s) { return TrimmedText(s, 24, 77, 4) == minutes; },
+      minutes + " minutes"));
+  EXPECT_EQ(door.Screen().Find("User: [JOHN DOE **********]"), std::make_pair(25, 2));
+  EXPECT_EQ(door.Screen().Find("Baud: Local"), std::make_pair(24, 2));
+
+  door.Send(keys::kF10);
+  EXPECT_TRUE(door.ExitsCleanly());
+  auto log = dir.LogLines();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1], "IN: JOHN DOE 14:05 04-01-1996 Local Color");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DropFormatTest, testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DropFileTest, UnknownDropFileNameShowsItsStageMessage) {
+  DoorDir dir;
+  auto config = StandardConfig();
+  config[4] = "USERINFO.TXT";
+  dir.WriteConfig(config);
+  dir.Write("USERINFO.TXT", CrLfText(DoorSysLines(DoorSysCaller{})));
+  DoorProcess door(DoorIn(dir, {}));
+
+  EXPECT_TRUE(door.WaitFor(Sample(dir, 11)));
+  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.LOG"));
+}
+
+}  // namespace
+}  // namespace pr::e2e
