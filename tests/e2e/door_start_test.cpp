@@ -86,6 +86,8 @@ TEST(DoorStartTest, MissingDropFileShowsItsStageMessageAndEnds) {
 // The door start's questions and the way out each answer gives.
 struct QuestionCase {
   const char* name;
+  bool remote;           // a remote caller on standard input/output answers, else the sysop
+  bool noColor;          // the sysop's terminal shows no colours
   bool multiNode;
   int minutes;
   const char* graphics;  // DOOR.SYS line 20
@@ -99,11 +101,15 @@ struct QuestionCase {
 void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.name; }
 
 const QuestionCase kQuestions[] = {
-    {"NoAnsiAborts", false, 45, "NG", "1996-04-01 14:05:00", 9, "a",
+    {"RemoteCallerWithoutAnsiAborts", true, false, false, 45, "NG", "1996-04-01 14:05:00", 9,
+     "a", "IN: JOHN DOE 14:05 04-01-1996 19200 Mono", "OUT: 14:05 None ANSI - Aborted Game"},
+    // A local caller is shown as the sysop's own screen shows: here without colours.
+    {"MonochromeSysopAborts", false, true, false, 45, "GR", "1996-04-01 14:05:00", 9, "A",
      "IN: JOHN DOE 14:05 04-01-1996 Local Mono", "OUT: 14:05 None ANSI - Aborted Game"},
     // 595 seconds are left before midnight: the 30 minutes are cut to 10.
-    {"TimeCutBeforeMidnightRefused", true, 30, "GR", "1996-04-01 23:50:00", 3, "n",
-     "IN: JOHN DOE 23:50 04-01-1996 Local Color", "OUT: 23:50 Selected No, To Time Adjustment"},
+    {"TimeCutBeforeMidnightRefused", false, false, true, 30, "GR", "1996-04-01 23:50:00", 3,
+     "n", "IN: JOHN DOE 23:50 04-01-1996 Local Color",
+     "OUT: 23:50 Selected No, To Time Adjustment"},
 };
 
 class DoorStartQuestionTest : public testing::TestWithParam<QuestionCase> {};
@@ -112,18 +118,31 @@ TEST_P(DoorStartQuestionTest, AnswerEndsTheRunWithItsReason) {
   const QuestionCase& c = GetParam();
   DoorDir dir;
   auto config = StandardConfig();
+  config[0] = "STDIO";
   config[1] = c.multiNode ? "Y" : "N";
   dir.WriteConfig(config);
   DoorSysCaller caller;
+  caller.local = !c.remote;
   caller.minutes = c.minutes;
   caller.graphics = c.graphics;
   dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
-  DoorProcess door(DoorIn(dir, {}, c.fakeTime));
+  DoorOptions options = DoorIn(dir, {}, c.fakeTime);
+  if (c.remote) options.caller = CallerKind::kPty;
+  if (c.noColor) options.env = {{"NO_COLOR", "1"}};
+  DoorProcess door(options);
 
-  ASSERT_TRUE(door.WaitFor(Sample(dir, c.message)));
-  EXPECT_FALSE(ShowsPressAnyKey(door.Screen()));
-  door.Send("x");  // not an answer: asked again
-  door.Send(c.answer);
+  std::string question = Sample(dir, c.message);
+  if (c.remote) {
+    ASSERT_TRUE(door.WaitForCaller(question));
+    EXPECT_FALSE(door.CallerScreen().Contains("Press Any Key"));
+    door.SendCaller("x");  // not an answer: asked again
+    door.SendCaller(c.answer);
+  } else {
+    ASSERT_TRUE(door.WaitFor(question));
+    EXPECT_FALSE(ShowsPressAnyKey(door.Screen()));
+    door.Send("x");
+    door.Send(c.answer);
+  }
   EXPECT_TRUE(door.ExitsCleanly());
   auto log = dir.LogLines();
   ASSERT_EQ(log.size(), 3u);
@@ -197,6 +216,10 @@ TEST_P(RemoteCallerTest, QuitsFromTheOpeningMenuWithHisKeys) {
   ASSERT_TRUE(door->WaitForCaller("* Press Any Key to continue *"));
   door->SendCaller(" ");
   ASSERT_TRUE(door->WaitForCaller(Sample(dir, 25)));
+  int coloured = 0;
+  for (int row = 1; row <= 23; ++row)
+    for (int col = 1; col <= 80; ++col) coloured += door->CallerScreen().CellFg(row, col) == 14;
+  EXPECT_GT(coloured, 0) << "a colour caller sees the menu in colour";
   door->SendCaller("4");
   ASSERT_TRUE(door->WaitForCaller(Sample(dir, 35)));
   door->SendCaller("y");
@@ -205,6 +228,44 @@ TEST_P(RemoteCallerTest, QuitsFromTheOpeningMenuWithHisKeys) {
   auto log = dir.LogLines();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[2], "OUT: 14:05 Quit Before Playing");
+}
+
+TEST(MonoCallerTest, ChoosingMonoLeavesOnlyGreysOnTheCallersScreen) {
+  DoorDir dir;
+  auto config = StandardConfig();
+  config[0] = "STDIO";
+  dir.WriteConfig(config);
+  RemoveTitlePictures(dir);
+  DoorSysCaller caller;
+  caller.local = false;
+  caller.graphics = "NG";
+  dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
+  DoorOptions options = DoorIn(dir, {});
+  options.caller = CallerKind::kPty;
+  DoorProcess door(options);
+
+  ASSERT_TRUE(door.WaitForCaller(Sample(dir, 9)));
+  door.SendCaller("m");
+  ASSERT_TRUE(door.WaitForCaller(Sample(dir, 25)));
+  const TerminalScreen& screen = door.CallerScreen();
+  int white = 0, grey = 0;
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      if (screen.CellChar(row, col) == U' ') continue;
+      int fg = screen.CellFg(row, col), bg = screen.CellBg(row, col);
+      EXPECT_TRUE(fg == 7 || fg == 8 || fg == 15 || (fg == 0 && bg == 7))
+          << "colour " << fg << " at " << row << "," << col;
+      EXPECT_TRUE(bg == 0 || bg == 7) << "background " << bg << " at " << row << "," << col;
+      white += fg == 15;
+      grey += fg == 7;
+    }
+  }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(grey, 0);
+  door.SendCaller("4");
+  ASSERT_TRUE(door.WaitForCaller(Sample(dir, 35)));
+  door.SendCaller("Y");
+  EXPECT_TRUE(door.ExitsCleanly());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RemoteCallerTest,

@@ -1,7 +1,6 @@
 #include "door_steps.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace pr::e2e {
 

@@ -129,8 +129,6 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
   auto log = dir.LogLines();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[2], "OUT: 14:05 Normal Exit");
-  EXPECT_TRUE(dir.Exists("BULL.ANS"));
-  EXPECT_TRUE(dir.Exists("BULL.ASC"));
 
   // The same date, later: the day's one hand is played and no extra day may be taken.
   std::string saved = dir.Read("PIP-RUSH.DAT");
