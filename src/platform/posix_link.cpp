@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -51,18 +52,17 @@ bool IsControllingTerminal(int fd) {
 }
 
 // How the line is reached: where to read and write, and whether it is ours to close.
-struct LineSpec {
+struct LineSetup {
   int inFd = -1;
   int outFd = -1;
   bool owned = false;
   bool device = false;  // a serial device we opened: its carrier-detect line is watched
-  std::string name;
 };
 
 class DescriptorLink : public Link {
  public:
-  explicit DescriptorLink(const LineSpec& line)
-      : inFd_(line.inFd), outFd_(line.outFd), owned_(line.owned), name_(line.name) {
+  explicit DescriptorLink(const LineSetup& line)
+      : inFd_(line.inFd), outFd_(line.outFd), owned_(line.owned) {
     // A caller gone from a pipe or socket is seen as a failed write, not a signal.
     signal(SIGPIPE, SIG_IGN);
     outSocket_ = IsSocket(outFd_);
@@ -225,7 +225,6 @@ class DescriptorLink : public Link {
   int inFd_;
   int outFd_;
   bool owned_;
-  std::string name_;
   bool outSocket_ = false;
   bool closed_ = false;
   bool lost_ = false;
@@ -272,7 +271,7 @@ void RequireDescriptor(int fd) {
     PortError("descriptor " + std::to_string(fd) + " is not open: " + std::strerror(errno));
 }
 
-LineSpec OpenDevice(const std::string& path) {
+LineSetup OpenDevice(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) PortError("cannot open " + path + ": " + std::strerror(errno));
   struct stat st {};
@@ -280,7 +279,7 @@ LineSpec OpenDevice(const std::string& path) {
     close(fd);
     PortError(path + " is not a serial line");
   }
-  return LineSpec{fd, fd, true, true, path};
+  return LineSetup{fd, fd, true, true};
 }
 
 class PosixLinkOpener : public LinkOpener {
@@ -288,7 +287,7 @@ class PosixLinkOpener : public LinkOpener {
   std::unique_ptr<Link> Open(const LinkRequest& request) override {
     // The fossil flag asks for a resident driver; Linux has none, the device is used as it is.
     const PortTarget target = ParsePortSetting(request.portText);
-    LineSpec line;
+    LineSetup line;
     switch (target.kind) {
       case PortTarget::Kind::kNone: return nullptr;
       case PortTarget::Kind::kNoSuchPort:
@@ -296,11 +295,11 @@ class PosixLinkOpener : public LinkOpener {
       case PortTarget::Kind::kStdio:
         RequireDescriptor(0);
         RequireDescriptor(1);
-        line = LineSpec{0, 1, false, false, "standard input/output"};
+        line = LineSetup{0, 1, false, false};
         break;
       case PortTarget::Kind::kDescriptor:
         RequireDescriptor(target.fd);
-        line = LineSpec{target.fd, target.fd, false, false, "descriptor " + std::to_string(target.fd)};
+        line = LineSetup{target.fd, target.fd, false, false};
         break;
       case PortTarget::Kind::kDevice: {
         std::optional<std::string> path = FindDevice(target.device);

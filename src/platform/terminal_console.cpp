@@ -89,6 +89,9 @@ class TerminalConsole : public Console {
     taken_ = false;
     GiveBackTerminal();
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gOldActions[i], nullptr);
+    // The alternate screen is gone with the door's last words (a usage or stage message, the
+    // closing lines): leave them on the sysop's own screen as plain text.
+    if (shown_ && !released_) WriteAll(PlainText(*shown_));
     shown_.reset();
   }
 

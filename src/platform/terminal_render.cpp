@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -105,6 +106,21 @@ int DisplayKindFor(const char* noColor, const char* term) {
       endsWith("-m") || t == "tty33" || t == "glasstty")
     return 2;
   return 1;
+}
+
+std::string PlainText(const ScreenModel& screen) {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 23; ++r) {
+    std::string row;
+    for (int c = 1; c <= ScreenModel::kCols; ++c) row += static_cast<char>(screen.At(r, c).ch);
+    const size_t end = row.find_last_not_of(' ');
+    rows.push_back(end == std::string::npos ? std::string() : row.substr(0, end + 1));
+  }
+  size_t last = rows.size();
+  while (last > 0 && rows[last - 1].empty()) --last;
+  std::string text;
+  for (size_t i = 0; i < last; ++i) text += Cp437ToUtf8(rows[i]) + "\r\n";
+  return text;
 }
 
 }  // namespace pr

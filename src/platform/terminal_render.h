@@ -15,6 +15,10 @@ namespace pr {
 // become bold (bright foreground) and reverse video (a background other than black).
 std::string RenderScreen(const ScreenModel* shown, const ScreenModel& next, bool colour);
 
+// The text of the game window (rows 1-23) as plain UTF-8 lines ending in CR LF, without
+// colours, trailing blanks or trailing empty rows: what stays on the sysop's screen.
+std::string PlainText(const ScreenModel& screen);
+
 // The SGR sequence for a PC attribute (the blink bit is ignored).
 std::string AttributeSgr(uint8_t attr, bool colour);
 

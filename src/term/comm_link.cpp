@@ -9,11 +9,14 @@ namespace pr {
 
 namespace {
 
-// The BBS handed the caller over on our own standard input/output or another inherited
-// descriptor: the sysop's terminal, if any, is not ours to draw on.
-bool IsInheritedLine(const std::string& portText) {
+// The BBS handed the caller over on our own standard input/output: the terminal there is
+// the caller's, not the sysop's. Another inherited descriptor leaves the console alone.
+bool IsOwnStandardLine(const std::string& portText) {
   const std::string port = UpperCase(Trim(portText));
-  return port == "STDIO" || port.rfind("FD", 0) == 0;
+  if (port == "STDIO") return true;
+  if (port.rfind("FD", 0) != 0) return false;
+  const std::string number = Trim(port.substr(2));
+  return number == "0" || number == "1";
 }
 
 // A plain console line on the local screen, outside the output layer.
@@ -30,7 +33,7 @@ void OpenCommLink(Door& door) {
   if (door.term.localMode) return;
   const LinkRequest request{door.config.portSetting, door.config.irqSetting,
                             door.term.fossilInUse};
-  if (IsInheritedLine(request.portText)) door.os.console.ReleaseTerminal();
+  if (IsOwnStandardLine(request.portText)) door.os.console.ReleaseTerminal();
   door.link = door.os.links.Open(request);
   if (!door.link) return;  // a port setting that names no port: nothing reaches the caller
   if (door.term.fossilInUse) {

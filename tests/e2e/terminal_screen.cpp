@@ -118,6 +118,7 @@ TerminalScreen::TerminalScreen(Encoding encoding, int rows, int cols)
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &OutputCallback, &reply_);
   screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);  // as a real terminal: the door draws on it
   vterm_screen_reset(screen_, 1);
   vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
 }

@@ -50,7 +50,7 @@ class MiniTerminal {
     return testing::AssertionSuccess();
   }
 
-  std::array<std::array<Shown, ScreenModel::kCols>, ScreenModel::kRows> cells{};
+  std::array<std::array<Shown, ScreenModel::kCols>, ScreenModel::kRows> cells;
   int row = 1, col = 1;
   bool cursorVisible = true;
   std::string sgr = "none";
@@ -198,6 +198,18 @@ TEST(DisplayKindTest, MonochromeWhenAskedOrTheTerminalHasNoColours) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(DisplayKindFor(c.noColor, c.term), c.kind) << (c.term ? c.term : "(none)");
+}
+
+TEST(TerminalRenderTest, PlainTextKeepsTheWindowsWordsWithoutControls) {
+  ScreenModel model;
+  model.MoveTo(3, 5);
+  model.WriteGlyphs("Drop file not found");
+  model.MoveTo(5, 1);
+  model.WriteGlyphs(std::string("\x1b[2J\x07", 5));
+  model.MoveTo(24, 1);
+  model.WriteGlyphs("status line");
+  EXPECT_EQ(PlainText(model), "\r\n\r\n    Drop file not found\r\n\r\n←[2J•\r\n");
+  EXPECT_EQ(PlainText(ScreenModel{}), "");
 }
 
 }  // namespace

@@ -33,13 +33,17 @@ TEST_F(CommLinkTest, OpensThePortOfTheSetting) {
   EXPECT_EQ(world.links.last_->TakeSent(), Esc("[1;37m"));
 }
 
-TEST_F(CommLinkTest, InheritedLineTakesTheTerminalFromTheConsoleFirst) {
-  for (const char* setting : {"STDIO", "fd3"}) {
+TEST_F(CommLinkTest, OnlyAStandardInputOutputLineTakesTheTerminalFromTheConsole) {
+  const struct {
+    const char* setting;
+    bool released;
+  } cases[] = {{"STDIO", true}, {"fd0", true}, {"FD 1", true}, {"fd3", false}, {"1", false}};
+  for (const auto& c : cases) {
     FakeWorld other;
     other.links.fail_ = true;  // the console is let go even before the line is opened
-    other.door->config.portSetting = setting;
-    EXPECT_THROW(OpenCommLink(*other.door), DoorError) << setting;
-    EXPECT_TRUE(other.console.released_) << setting;
+    other.door->config.portSetting = c.setting;
+    EXPECT_THROW(OpenCommLink(*other.door), DoorError) << c.setting;
+    EXPECT_EQ(other.console.released_, c.released) << c.setting;
   }
 }
 
