@@ -34,9 +34,11 @@ std::string RankText(int n, int& lead, int trail) {
 
 }  // namespace
 
-std::string FormatRank(int n, int& lead, int trail) { return RankText(n, lead, trail); }
-
-std::string FormatRank(int n, int lead, int trail) { return RankText(n, lead, trail); }
+std::string FormatRank(int n, int lead, int trail, int* adjustedLead) {
+  std::string text = RankText(n, lead, trail);
+  if (adjustedLead) *adjustedLead = lead;
+  return text;
+}
 
 std::string Ordinal(int& day, int today) {
   if (day == 0) day = today;

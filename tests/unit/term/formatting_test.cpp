@@ -28,13 +28,11 @@ TEST(FormattingTest, RightAlignsRanksWithAPoint) {
 }
 
 TEST(FormattingTest, HandsTheAdjustedLeadBack) {
-  // Named through a pointer: with a variable for the lead both overloads would fit.
-  std::string (*formatRank)(int, int&, int) = FormatRank;
   int lead = 1;
-  EXPECT_EQ(formatRank(3, lead, 0), "   3.");
+  EXPECT_EQ(FormatRank(3, lead, 0, &lead), "   3.");
   EXPECT_EQ(lead, 3);
   lead = -5;
-  EXPECT_EQ(formatRank(40, lead, 1), "40. ");
+  EXPECT_EQ(FormatRank(40, lead, 1, &lead), "40. ");
   EXPECT_EQ(lead, 0);
 }
 
