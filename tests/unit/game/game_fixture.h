@@ -12,23 +12,12 @@
 #include "fake_platform.h"
 #include "game/rules.h"
 #include "standings/player_file.h"
+#include "marker_library.h"
 #include "term/message_library.h"
 
 namespace pr {
 
-// Message n puts a "*" at row 25, column n: below the game window, so clearing the screen
-// keeps the marks of earlier messages.
-inline std::string MarkerLibrary() {
-  std::vector<LibraryMessage> messages;
-  for (int n = 1; n <= 70; ++n) {
-    std::string text = "\x1BP";
-    text += static_cast<char>(25);
-    text += static_cast<char>(n);
-    text += "*";
-    messages.push_back({"M" + std::to_string(n), text});
-  }
-  return EncodeLibrary(messages);
-}
+using test::MarkerLibrary;
 
 class GameFixture : public ::testing::Test {
  protected:

@@ -9,25 +9,14 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "marker_library.h"
 #include "term/message_library.h"
 
 namespace pr::test {
 
 inline constexpr char kMark = '#';
 
-// Message n puts a mark at row 25, column n: below the game window, where neither clearing
-// the window nor the status lines drawn before the messages wipe it.
-inline std::string ShellMarkLibrary() {
-  std::vector<LibraryMessage> messages;
-  for (int n = 1; n <= 70; ++n) {
-    std::string text = "\x1BP";
-    text += static_cast<char>(25);
-    text += static_cast<char>(n);
-    text += kMark;
-    messages.push_back({"M" + std::to_string(n), text});
-  }
-  return EncodeLibrary(messages);
-}
+inline std::string ShellMarkLibrary() { return test::MarkerLibrary(kMark); }
 
 inline std::string Lines(const std::vector<std::string>& lines) {
   std::string text;

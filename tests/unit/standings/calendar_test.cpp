@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "marker_library.h"
 #include "platform/errors.h"
 #include "shell/main_flow.h"
 #include "standings/player_file.h"
@@ -18,19 +19,7 @@ namespace {
 
 constexpr int64_t kScale = 10000;
 
-// A library whose message n reads "<n>" and leaves a "*" at row 25, column n, below the game
-// window, so that clearing the screen keeps the marks of the messages played before.
-std::string TaggedLibrary() {
-  std::vector<LibraryMessage> messages;
-  for (int n = 1; n <= 70; ++n) {
-    std::string text = "<" + std::to_string(n) + ">\x1BP";
-    text += static_cast<char>(25);
-    text += static_cast<char>(n);
-    text += "*";
-    messages.push_back({"M" + std::to_string(n), text});
-  }
-  return EncodeLibrary(messages);
-}
+std::string TaggedLibrary() { return test::MarkerLibrary('*', true); }
 
 PlayerRecord FreshRecord(int handsPerDay) {
   PlayerRecord record;
