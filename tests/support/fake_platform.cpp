@@ -170,6 +170,14 @@ void FakeWorld::InstallData() const {
   }
 }
 
+void FakeWorld::StartGame(int seconds) {
+  door->caller.doorState = 2;
+  door->caller.startTime = WholeSecond(clock.Now().secondOfDay);
+  door->caller.endTime = door->caller.startTime + seconds;
+  door->caller.secondsLeft = seconds;
+  door->term.callerDisplay = 1;
+}
+
 FakeLink& FakeWorld::ConnectCaller() {
   door->link = links.Open(LinkRequest{"1", "", false});
   waiter.link_ = links.last_;

@@ -170,6 +170,9 @@ class FakeWorld {
   ~FakeWorld();
   // Copies the built message library, title pictures and instructions into the directory.
   void InstallData() const;
+  // The game is running and the caller has the given seconds from now (14:00 on the fake
+  // clock) on a colour display.
+  void StartGame(int seconds);
   // Opens a fake caller link on the door (remote caller) and returns it.
   FakeLink& ConnectCaller();
 

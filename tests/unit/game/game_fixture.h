@@ -25,11 +25,7 @@ class GameFixture : public ::testing::Test {
     world.dir.Write("PIP-RUSH.SLB", MarkerLibrary());
     world.dir.Write("PIP-RUSH.HPS", "How to play\r\nShut the box\r\n");
     door.term.localMode = true;
-    door.term.callerDisplay = 1;
-    door.caller.doorState = 2;
-    door.caller.startTime = 14 * 3600;
-    door.caller.endTime = door.caller.startTime + 3600;
-    door.caller.secondsLeft = 3600;
+    world.StartGame(3600);
     door.visit.playDay = 1;
     PlayerRecord& record = door.visit.record;
     record.name = "ALICE" + std::string(25, ' ');

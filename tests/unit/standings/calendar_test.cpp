@@ -36,11 +36,7 @@ struct Scene {
     world.dir.Write("PIP-RUSH.SLB", TaggedLibrary());
     world.clock.Set(year, month, day, 14 * 3600.0);
     door.term.localMode = true;
-    door.term.callerDisplay = 1;
-    door.caller.doorState = 2;
-    door.caller.startTime = 14 * 3600;
-    door.caller.endTime = door.caller.startTime + 3600;
-    door.caller.secondsLeft = 3600;
+    world.StartGame(3600);
     door.config.handsPerDay = 3;
     door.config.extraDaysPerDay = 3;
     door.config.playAheadStartDay = 31;

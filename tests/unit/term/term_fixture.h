@@ -30,13 +30,9 @@ inline std::string Esc(const std::string& rest) { return "\x1b" + rest; }
 class TermTest : public ::testing::Test {
  protected:
   TermTest() : door(*world.door) {
-    door.caller.doorState = 2;
-    door.caller.startTime = 14 * 3600;
-    door.caller.endTime = door.caller.startTime + 30 * 60;
-    door.caller.secondsLeft = 30 * 60;
+    world.StartGame(30 * 60);
     door.caller.minutesLeft = 30;
     door.caller.lastShownMinutes = 30;
-    door.term.callerDisplay = 1;
     door.term.eraseLocal = "\b \b";
     door.term.eraseRemote = "\b \b";
   }
