@@ -1,18 +1,26 @@
 #include "game/rules.h"
 
 #include <cmath>
+#include <limits>
 
 #include "game/board.h"
+#include "platform/errors.h"
 
 namespace pr {
 
 namespace {
 
-void ScoreThrow(Door& door) {
-  const int32_t points = 100 * door.hand.rollTotal;
-  door.visit.todayScore += points;
-  door.visit.monthScore += points;
+// Both running totals grow together; one that would leave the 32-bit range is error 6.
+void AddPoints(Door& door, int32_t points) {
+  Visit& visit = door.visit;
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  if (int64_t{visit.todayScore} + points > kMax || int64_t{visit.monthScore} + points > kMax)
+    throw DoorError(kErrOverflow, "running total out of range");
+  visit.todayScore += points;
+  visit.monthScore += points;
 }
+
+void ScoreThrow(Door& door) { AddPoints(door, 100 * door.hand.rollTotal); }
 
 void ClearPicks(HandState& hand) { hand.tilePicked.fill(false); }
 
@@ -96,9 +104,8 @@ ToggleResult ToggleTile(Door& door, int n) {
 
 bool FinishHand(Door& door) {
   if (door.hand.openSum != 0) return false;
+  AddPoints(door, 500);
   door.hand.boxShut = true;
-  door.visit.todayScore += 500;
-  door.visit.monthScore += 500;
   door.visit.record.wins += 1;
   return true;
 }

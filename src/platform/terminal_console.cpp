@@ -22,7 +22,9 @@ constexpr int kInFd = 0;
 constexpr int kOutFd = 1;
 // A lone ESC is the Escape key once no further byte follows within this time.
 constexpr int kEscapePauseMs = 30;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The ending signals and the crashes (an abort, a bad access): each gives the terminal back.
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                            SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
 
 // Colours off, cursor shown, the shell's screen back.
 constexpr char kLeaveTerminal[] = "\x1b[0m\x1b[?25h\x1b[?1049l";

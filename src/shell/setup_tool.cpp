@@ -31,11 +31,13 @@ constexpr std::array<const char*, 14> kLineHelp = {
 // Returns on a key of the local keyboard, or after a while when nobody presses one.
 void WaitForLocalKey(Door& door) {
   Console& console = door.os.console;
-  const int fd = console.InputFd();
-  if (fd < 0) return;
+  if (console.InputFd() < 0) return;
   double last = door.os.clock.Now().secondOfDay;
   for (double waited = 0; waited < kMostKeyWait;) {
     if (!console.ReadKey().empty()) return;
+    // A terminal that hung up stays readable: waiting on it would spin.
+    const int fd = console.InputFd();
+    if (fd < 0) return;
     door.os.waiter.WaitForInput(kMostKeyWait - waited, fd, -1);
     const double now = door.os.clock.Now().secondOfDay;
     waited += now >= last ? now - last : now + 86400 - last;

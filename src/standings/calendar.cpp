@@ -180,7 +180,10 @@ void ChooseExtraDay(Door& door) {
   } else if (today < startDay) {
     LeaveQuestion(door);
   }
-  if (visit.extraDaysThisVisit >= door.config.extraDaysPerDay) LeaveQuestion(door);
+  // The allowance is per date: extra days taken on an earlier visit today count too.
+  if (visit.extraDaysThisVisit >= door.config.extraDaysPerDay ||
+      visit.record.extraDays >= door.config.extraDaysPerDay)
+    LeaveQuestion(door);
   if (visit.extraMode == 0) {
     ClearMessageArea(door);
     ShowMessage(door, kMsgExtraDayQuestion, false);

@@ -193,6 +193,8 @@ void FindOrCreatePlayer(Door& door, const std::string& userName) {
     });
   }
   CountOpenDays(door);
+  // An exit before play begins saves the record too: it must carry the stored scores, not 0.
+  LoadRunningTotals(door);
 }
 
 void SavePlayer(Door& door) {

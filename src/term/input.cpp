@@ -364,6 +364,8 @@ void Delay(Door& door, double seconds, bool interruptible) {
   double waited = 0;
   for (;;) {
     if (interruptible) {
+      // A hang-up keeps the line readable: without this check the wait would spin.
+      //CK
       std::string key = door.os.console.ReadKey();
       if (!term.localMode) key = RemoteKey(door);  // the sysop's keys are dropped
       if (!key.empty()) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game_fixture.h"
+#include "platform/errors.h"
 
 namespace pr {
 namespace {
@@ -186,6 +188,46 @@ TEST_F(RulesTest, DoublesAtOpenSumThreeMayBeThrownAgainOrTakenAsABust) {
   EXPECT_EQ(door.visit.todayScore, 0);
   EXPECT_EQ(door.visit.monthScore, 0);
   EXPECT_EQ(door.visit.record.wins, 0);
+}
+
+TEST_F(RulesTest, PointsPastTheInt32RangeAreOverflow) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    int32_t today, month;
+    bool shutBox;  // score the box bonus instead of a throw
+  };
+  const Case cases[] = {{"ThrowOnDay", kMax - 699, 0, false},
+                        {"ThrowOnMonth", 0, kMax - 699, false},
+                        {"Bonus", 0, kMax - 499, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetHand(door);
+    door.visit.todayScore = c.today;
+    door.visit.monthScore = c.month;
+    try {
+      if (c.shutBox) {
+        OnlyOpen({});
+        FinishHand(door);
+      } else {
+        world.random.ScriptFaces(3, 4);
+        ASSERT_TRUE(ThrowDice(door));
+        ToggleTile(door, 7);
+      }
+      ADD_FAILURE() << "no overflow";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.Number(), kErrOverflow);
+    }
+    EXPECT_EQ(door.visit.todayScore, c.today);
+    EXPECT_EQ(door.visit.monthScore, c.month);
+  }
+  door.visit.todayScore = kMax - 700;
+  door.visit.monthScore = kMax - 700;
+  world.random.ScriptFaces(3, 4);
+  ResetHand(door);
+  ASSERT_TRUE(ThrowDice(door));
+  EXPECT_EQ(ToggleTile(door, 7), ToggleResult::kThrowComplete);
+  EXPECT_EQ(door.visit.monthScore, kMax);
 }
 
 TEST_F(RulesTest, PerfectHandScoresExactlyFiveThousand) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@
 namespace pr {
 namespace {
 
-enum class Ending { kRestore, kExit, kSignal, kReleased };
+enum class Ending { kRestore, kExit, kSignal, kAbort, kReleased };
 
 // The door's side: draws, reports the first key on the screen, then ends as told.
 [[noreturn]] void ConsoleChild(Ending ending) {
@@ -46,6 +47,11 @@ enum class Ending { kRestore, kExit, kSignal, kReleased };
   console->Refresh();
   if (ending == Ending::kSignal) {
     for (;;) pause();
+  }
+  if (ending == Ending::kAbort) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    std::abort();  // as an uncaught exception ends the program
   }
   if (ending == Ending::kExit) std::exit(0);
   console->Restore();
@@ -115,8 +121,8 @@ TEST_F(ConsolePtyTest, DrawsInTheAlternateScreenReadsKeysAndRestores) {
 }
 
 TEST_F(ConsolePtyTest, ExitAndSignalsGiveTheTerminalBack) {
-  for (Ending ending : {Ending::kExit, Ending::kSignal}) {
-    SCOPED_TRACE(ending == Ending::kExit ? "exit" : "signal");
+  for (Ending ending : {Ending::kExit, Ending::kSignal, Ending::kAbort}) {
+    SCOPED_TRACE(ending == Ending::kExit ? "exit" : ending == Ending::kSignal ? "signal" : "abort");
     output_.clear();
     Start(ending);
     ASSERT_TRUE(WaitFor("Hello"));
@@ -125,8 +131,9 @@ TEST_F(ConsolePtyTest, ExitAndSignalsGiveTheTerminalBack) {
     if (ending == Ending::kSignal) kill(pid_, SIGTERM);
     EXPECT_TRUE(WaitFor("\x1b[?1049l"));
     const int status = Wait();
-    if (ending == Ending::kSignal) {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    if (ending != Ending::kExit) {
+      const int expected = ending == Ending::kSignal ? SIGTERM : SIGABRT;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == expected);
     } else {
       EXPECT_TRUE(WIFEXITED(status));
     }

@@ -285,5 +285,23 @@ TEST_F(MainFlowTest, AReportThatCannotWriteItsFileStillEnds) {
   EXPECT_EQ(world.console.restores_, 1);
 }
 
+TEST_F(MainFlowTest, LeavingAtTheOpeningMenuKeepsTheStoredScores) {
+  PlayerRecord record;
+  record.name = PadOrCut("ANN SYSOP", 30);
+  for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = 3;
+  record.lastPlayed = "04-01-1996";
+  record.dailyScore[1] = ToCurrency(700);
+  record.monthlyScore = ToCurrency(900);
+  world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
+  // The press-any-key prompt, then nothing: the time runs out at the opening menu, and the
+  // exit saves the record before the game has taken the running totals.
+  TypeKeys(" ");
+  EXPECT_EQ(RunProgram(door, "LOCAL"), 0);
+  EXPECT_EQ(door.caller.exitReason, kExitTimeUsed);
+  const PlayerRecord stored = DecodePlayerRecord(File("PIP-RUSH.DAT"));
+  EXPECT_EQ(stored.monthlyScore, ToCurrency(900));
+  EXPECT_EQ(stored.dailyScore[1], ToCurrency(700));
+}
+
 }  // namespace
 }  // namespace pr::test

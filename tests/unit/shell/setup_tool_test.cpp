@@ -49,5 +49,41 @@ TEST_F(SetupToolTest, GivesUpWaitingWhenNobodyIsThere) {
   EXPECT_DOUBLE_EQ(world.clock.Elapsed(), 300);
 }
 
+// The sysop's terminal hangs up: its descriptor stays readable but gives no keys.
+class HungUpConsole : public FakeConsole {
+ public:
+  std::string ReadKey() override {
+    gone_ = true;
+    return "";
+  }
+  int InputFd() const override { return gone_ ? -1 : kFakeConsoleFd; }
+  bool gone_ = false;
+};
+
+// Returns at once when asked to watch the hung-up descriptor, as poll() does.
+class HungUpWaiter : public Waiter {
+ public:
+  explicit HungUpWaiter(FakeClock& clock) : clock_(clock) {}
+  void WaitForInput(double seconds, int fdA, int fdB) override {
+    ++waits_;
+    clock_.Advance(fdA == kFakeConsoleFd || fdB == kFakeConsoleFd ? 0.001 : seconds);
+  }
+  int waits_ = 0;
+
+ private:
+  FakeClock& clock_;
+};
+
+TEST(SetupToolHangUpTest, AHungUpTerminalEndsTheWaitWithoutSpinning) {
+  FakeWorld world;
+  HungUpConsole console;
+  HungUpWaiter waiter(world.clock);
+  Platform platform{world.clock, *world.files, console, waiter, world.random, world.env,
+                    world.links};
+  Door door(platform);
+  RunSetupTool(door, "NODE2.CFG");
+  EXPECT_LE(waiter.waits_, 1);
+}
+
 }  // namespace
 }  // namespace pr::test

@@ -377,14 +377,15 @@ TEST_F(ExtraDayTest, ChosenDayScorePastTheInt32RangeIsOverflow) {
 TEST(ExtraDayLeaving, LeavesWhenNoExtraDayIsLeft) {
   struct Case {
     const char* name;
-    int missed, thisVisit, startDay;
+    int missed, thisVisit, dateExtra, startDay;
     const char* keys;
   } cases[] = {
-      {"no missed days, before play-ahead", 0, 0, 31, ""},
-      {"extra days of the visit used", 1, 3, 1, ""},
-      {"declined", 1, 0, 31, "N"},
-      {"calendar closed", 1, 0, 31, "YN"},
-      {"no day entered", 1, 0, 31, "YY0\r"},
+      {"no missed days, before play-ahead", 0, 0, 0, 31, ""},
+      {"extra days of the visit used", 1, 3, 0, 1, ""},
+      {"extra days of the date used on an earlier visit", 1, 0, 3, 1, ""},
+      {"declined", 1, 0, 0, 31, "N"},
+      {"calendar closed", 1, 0, 0, 31, "YN"},
+      {"no day entered", 1, 0, 0, 31, "YY0\r"},
   };
   for (const auto& c : cases) {
     Scene scene;
@@ -392,10 +393,11 @@ TEST(ExtraDayLeaving, LeavesWhenNoExtraDayIsLeft) {
     door.config.playAheadStartDay = c.startDay;
     door.visit.missedDays = static_cast<int16_t>(c.missed);
     door.visit.extraDaysThisVisit = static_cast<int16_t>(c.thisVisit);
+    door.visit.record.extraDays = static_cast<int16_t>(c.dateExtra);
     scene.Type(std::string(c.keys) + "N");  // "N" answers the leave question
     EXPECT_THROW(ChooseExtraDay(door), RunEnded) << c.name;
     EXPECT_EQ(door.visit.playDay, 10) << c.name;
-    EXPECT_EQ(door.visit.record.extraDays, 0) << c.name;
+    EXPECT_EQ(door.visit.record.extraDays, c.dateExtra) << c.name;
     EXPECT_EQ(door.caller.exitReason, kExitNormal) << c.name;
   }
 }

@@ -288,6 +288,20 @@ TEST_F(PlayerFileTest, RunningTotalsComeFromTheRecord) {
   EXPECT_EQ(door.visit.nameCopy, Padded("ALICE", 30));
 }
 
+// A caller who drops carrier at the opening menu is saved before play has begun.
+TEST_F(PlayerFileTest, SaveRightAfterSignInKeepsTheStoredScores) {
+  PlayerRecord record = NamedRecord("ALICE");
+  record.monthlyScore = 123456 * kScale;
+  record.dailyScore[10] = 2300 * kScale;
+  record.playedDay[10] = true;
+  WriteFile({record});
+  FindOrCreatePlayer(door, "ALICE");
+  SavePlayer(door);
+  const PlayerRecord stored = StoredRecord(1);
+  EXPECT_EQ(stored.monthlyScore, 123456 * kScale);
+  EXPECT_EQ(stored.dailyScore[10], 2300 * kScale);
+}
+
 TEST_F(PlayerFileTest, RunningTotalsPastTheInt32RangeAreOverflow) {
   struct Case {
     int64_t month;

@@ -251,5 +251,13 @@ TEST_F(InputTest, InterruptibleDelayEndsOnTheCallersKeyOnly) {
   EXPECT_NEAR(world.clock.Elapsed(), 3, 0.01);
 }
 
+TEST_F(InputTest, HangUpDuringAnInterruptibleDelayEndsTheCall) {
+  Messages({{21, "Carrier lost"}});
+  PieceLink& link = Caller();
+  link.DropCarrierAt(1);
+  EXPECT_THROW(Delay(door, 5, true), RunEnded);
+  EXPECT_EQ(door.caller.exitReason, 8);
+}
+
 }  // namespace
 }  // namespace pr::test

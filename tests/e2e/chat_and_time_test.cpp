@@ -1,0 +1,233 @@
+// A remote caller's visit under the sysop's and the clock's control: the sysop's chat, the
+// time limit, the inactivity time-out and a caller who hangs up during the game.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door_dir.h"
+#include "door_process.h"
+#include "door_steps.h"
+#include "terminal_screen.h"
+
+namespace pr::e2e {
+namespace {
+
+// The board of a fresh hand: every tile plain, the cursor on tile 1.
+bool ShowsFreshBoard(const TerminalScreen& screen) {
+  for (int tile = 2; tile <= 9; ++tile)
+    if (TileColour(screen, tile) != 15) return false;
+  return TileColour(screen, 1) == 12;
+}
+
+// The screen a stream of output leaves, up to the end of the first occurrence of the text;
+// nullptr when the text never came.
+std::unique_ptr<TerminalScreen> ScreenUpTo(const std::string& transcript, std::string_view text,
+                                           TerminalScreen::Encoding encoding) {
+  size_t at = transcript.find(text);
+  if (at == std::string::npos) return nullptr;
+  auto screen = std::make_unique<TerminalScreen>(encoding);
+  screen->Feed(std::string_view(transcript).substr(0, at + text.size()));
+  return screen;
+}
+
+// Rows 6-16, columns 17-64: the cells under the chat window.
+std::vector<std::string> UnderTheWindow(const TerminalScreen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 6; row <= 16; ++row) rows.push_back(screen.Text(row, 17, 48));
+  return rows;
+}
+
+// A remote caller on a raw line of his own, inherited as descriptor 3; the door's terminal
+// stays the sysop's.
+class RemoteVisitTest : public testing::Test {
+ protected:
+  RemoteVisitTest() {
+    auto config = StandardConfig();
+    config[0] = "FD3";
+    dir.WriteConfig(config);
+    RemoveTitlePictures(dir);
+  }
+
+  void Start(int minutes, std::string fakeTime = kFirstOfApril) {
+    DoorSysCaller caller;
+    caller.local = false;
+    caller.minutes = minutes;
+    dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
+    DoorOptions options = DoorIn(dir, {}, std::move(fakeTime));
+    options.caller = CallerKind::kPty;
+    options.callerFd = 3;
+    door = std::make_unique<DoorProcess>(options);
+  }
+
+  // A clock that runs fast needs the preloaded library: the faketime command alone takes
+  // only a start time here.
+  static bool FastClockAvailable() { return !FakeTimeLibrary().empty(); }
+
+  testing::AssertionResult ToTheMenu() {
+    if (auto shown = door->WaitForCaller("* Press Any Key to continue *"); !shown) return shown;
+    door->SendCaller(" ");
+    return door->WaitForCaller(Sample(dir, 25));
+  }
+
+  // From the menu into a fresh hand: the hand has begun and counts for the day.
+  testing::AssertionResult ToTheBoard() {
+    if (auto shown = ToTheMenu(); !shown) return shown;
+    door->SendCaller("1");
+    if (auto shown = door->WaitUntil([&] { return ShowsFreshBoard(door->CallerScreen()); },
+                                     "a fresh board on the caller's screen");
+        !shown)
+      return shown;
+    // The hand is counted once the board is drawn, before the door waits for his key.
+    if (!door->WaitUntilReady(3)) return testing::AssertionFailure() << "no wait on the board";
+    return testing::AssertionSuccess();
+  }
+
+  // The record as the exit sequence saves it once the caller had begun a hand: the day's
+  // first visit writes it at once with no hand played, only the exit brings the hand in.
+  void ExpectRecordWithTheHandBegun() {
+    auto players = dir.Players();
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(RightTrim(players[0].name), "JOHN DOE");
+    EXPECT_TRUE(players[0].playedDay[1]);
+    EXPECT_EQ(players[0].handsPlayed[1], 1);
+    EXPECT_EQ(players[0].daysPlayed, 1);
+    EXPECT_EQ(players[0].lastPlayed, "04-01-1996");
+  }
+
+  // The log of the one visit: its OUT line's time and text.
+  void ExpectOutLine(const std::string& earliest, const std::string& latest,
+                     const std::string& reason) {
+    auto log = dir.LogLines();
+    ASSERT_EQ(log.size(), 3u) << dir.Read("PIP-RUSH.LOG");
+    const std::string& out = log[2];
+    ASSERT_EQ(out.size(), 11 + reason.size()) << out;
+    EXPECT_EQ(out.substr(0, 5), "OUT: ") << out;
+    EXPECT_EQ(out.substr(10), " " + reason) << out;
+    std::string time = out.substr(5, 5);
+    EXPECT_LE(earliest, time) << out;
+    EXPECT_LE(time, latest) << out;
+    EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR")) << dir.Read("PIP-RUSH.ERR");
+  }
+
+  DoorDir dir;
+  std::unique_ptr<DoorProcess> door;
+};
+
+TEST_F(RemoteVisitTest, SysopChatsWithTheCallerAndEscRestoresBothScreens) {
+  Start(45);
+  ASSERT_TRUE(ToTheMenu());
+  const std::vector<std::string> sysopBefore = UnderTheWindow(door->Screen());
+  const std::vector<std::string> callerBefore = UnderTheWindow(door->CallerScreen());
+
+  door->Send(keys::kF7);
+  std::string window = Sample(dir, 22);
+  auto drawn = [&](const TerminalScreen& s) {
+    return s.Contains(window) && s.CellChar(6, 17) == U'╔' && s.CellChar(16, 64) == U'╝';
+  };
+  ASSERT_TRUE(door->WaitFor(drawn, "the chat window"));
+  ASSERT_TRUE(door->WaitUntil([&] { return drawn(door->CallerScreen()); },
+                              "the chat window on the caller's screen"));
+  EXPECT_EQ(door->CallerScreen().Find(window), door->Screen().Find(window));
+
+  // The sysop's text in yellow from row 7, column 20, on both screens.
+  door->Send("Hi");
+  ASSERT_TRUE(door->WaitUntil(
+      [&] { return door->CallerScreen().Text(7, 20, 2) == "Hi" && door->Screen().Text(7, 20, 2) == "Hi"; },
+      "the sysop's text on both screens"));
+  EXPECT_EQ(door->CallerScreen().CellFg(7, 20), 14);
+  EXPECT_EQ(door->Screen().CellFg(7, 21), 14);
+
+  // The caller's text in light cyan from row 12, column 20; Enter takes it to row 13.
+  door->SendCaller("Yo\rok");
+  ASSERT_TRUE(door->WaitFor([](const TerminalScreen& s) { return s.Text(13, 20, 2) == "ok"; },
+                            "the caller's second line on the sysop's screen"));
+  EXPECT_EQ(door->Screen().Text(12, 20, 2), "Yo");
+  EXPECT_EQ(door->Screen().CellFg(12, 20), 11);
+  EXPECT_EQ(door->Screen().CellFg(13, 21), 11);
+  ASSERT_TRUE(door->WaitUntil([&] { return door->CallerScreen().Text(13, 20, 2) == "ok"; },
+                              "the caller's own text echoed to him"));
+  EXPECT_EQ(door->CallerScreen().Text(12, 20, 2), "Yo");
+  EXPECT_EQ(door->CallerScreen().CellFg(12, 20), 11);
+  // Neither side's text strays into the other's rows.
+  EXPECT_EQ(RightTrim(door->CallerScreen().Text(7, 20, 42)), "Hi");
+  EXPECT_EQ(RightTrim(door->Screen().Text(12, 20, 42)), "Yo");
+
+  // A caller cannot end the chat; the sysop's ESC does, and the menu is back on both sides.
+  door->SendCaller("\x1b");
+  ASSERT_TRUE(door->WaitUntilReady(0));
+  EXPECT_TRUE(door->Screen().Contains(window));
+  door->Send(keys::kEscape);
+  EXPECT_TRUE(door->WaitUntil([&] { return UnderTheWindow(door->Screen()) == sysopBefore; },
+                              "the sysop's screen under the window restored"))
+      << door->Screen().Dump();
+  EXPECT_TRUE(door->WaitUntil([&] { return UnderTheWindow(door->CallerScreen()) == callerBefore; },
+                              "the caller's screen under the window restored"))
+      << door->CallerScreen().Dump();
+  EXPECT_FALSE(door->CallerScreen().Contains(window));
+
+  // The menu still answers the caller.
+  door->SendCaller("4");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 35)));
+  door->SendCaller("y");
+  EXPECT_TRUE(door->ExitsCleanly());
+  ExpectOutLine("14:05", "14:06", "Quit Before Playing");
+}
+
+TEST_F(RemoteVisitTest, TimeRunningOutDuringTheHandSendsTheCallerOffAndSavesHisRecord) {
+  if (!FastClockAvailable()) GTEST_SKIP() << "no libfaketime to run the clock fast";
+  // Three minutes on a clock sixty times as fast: three seconds.
+  Start(3, "1996-04-01 14:00:00 x60");
+  ASSERT_TRUE(ToTheBoard());
+  EXPECT_TRUE(door->ExitsCleanly(15));
+  std::string shown = Cp437ToUtf8Text(door->CallerTranscript());
+  EXPECT_NE(shown.find(Sample(dir, 23)), std::string::npos) << "the time-is-up message";
+  EXPECT_NE(shown.find("Updating "), std::string::npos);
+  // Three minutes less the five seconds a drop file's time is cut by: not up before 14:02:55.
+  ExpectOutLine("14:02", "14:59", "Time Limit Exceeded");
+  ExpectRecordWithTheHandBegun();
+}
+
+TEST_F(RemoteVisitTest, FiveMinutesWithoutAKeyEndTheVisitAndSaveTheRecord) {
+  if (!FastClockAvailable()) GTEST_SKIP() << "no libfaketime to run the clock fast";
+  // 300 seconds on a clock 120 times as fast: two and a half seconds.
+  Start(45, "1996-04-01 14:00:00 x120");
+  ASSERT_TRUE(ToTheBoard());
+  EXPECT_TRUE(door->ExitsCleanly(15));
+
+  // The notice stands on row 1 of a cleared screen until the exit's own lines follow.
+  struct Side {
+    const char* name;
+    const std::string& transcript;
+    TerminalScreen::Encoding encoding;
+  };
+  for (const Side& side : {Side{"caller", door->CallerTranscript(), TerminalScreen::Encoding::kCp437},
+                           Side{"sysop", door->Transcript(), TerminalScreen::Encoding::kUtf8}}) {
+    SCOPED_TRACE(side.name);
+    auto screen = ScreenUpTo(side.transcript, " minutes! ", side.encoding);
+    ASSERT_TRUE(screen) << "no time-out notice";
+    EXPECT_EQ(screen->Text(1, 1, 22), "No input in 5 minutes!");
+    EXPECT_EQ(screen->CellFg(1, 1), 15);
+    EXPECT_EQ(screen->CellFg(1, 13), 4);
+    EXPECT_EQ(screen->CellFg(1, 15), 15);
+    for (int row = 2; row <= 23; ++row)
+      EXPECT_EQ(RightTrim(screen->RowText(row)), "") << "row " << row << " not cleared";
+  }
+  ExpectOutLine("14:05", "14:59", "No-Input Time-Out");
+  ExpectRecordWithTheHandBegun();
+}
+
+TEST_F(RemoteVisitTest, HangingUpDuringTheHandSavesTheRecord) {
+  Start(45);
+  ASSERT_TRUE(ToTheBoard());
+  door->HangUp();
+  EXPECT_TRUE(door->ExitsCleanly());
+  // Only the sysop's screen is left to write to, and it is not cleared first.
+  EXPECT_NE(door->Transcript().find("Updating "), std::string::npos);
+  ExpectOutLine("14:05", "14:06", "Carrier Dropped");
+  ExpectRecordWithTheHandBegun();
+}
+
+}  // namespace
+}  // namespace pr::e2e
