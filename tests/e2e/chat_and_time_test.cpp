@@ -39,6 +39,13 @@ std::vector<std::string> UnderTheWindow(const TerminalScreen& screen) {
   return rows;
 }
 
+// Rows 1-23, where the sysop's screen mirrors the caller's.
+bool SameGameRows(const TerminalScreen& a, const TerminalScreen& b) {
+  for (int row = 1; row <= 23; ++row)
+    if (a.RowText(row) != b.RowText(row)) return false;
+  return true;
+}
+
 // A remote caller on a raw line of his own, inherited as descriptor 3; the door's terminal
 // stays the sysop's.
 class RemoteVisitTest : public testing::Test {
@@ -118,6 +125,10 @@ class RemoteVisitTest : public testing::Test {
 TEST_F(RemoteVisitTest, SysopChatsWithTheCallerAndEscRestoresBothScreens) {
   Start(45);
   ASSERT_TRUE(ToTheMenu());
+  // The menu complete on both sides: the door waits for a key and the screens agree.
+  ASSERT_TRUE(door->WaitUntilReady(3));
+  ASSERT_TRUE(door->WaitUntil([&] { return SameGameRows(door->Screen(), door->CallerScreen()); },
+                              "the same menu on both screens"));
   const std::vector<std::string> sysopBefore = UnderTheWindow(door->Screen());
   const std::vector<std::string> callerBefore = UnderTheWindow(door->CallerScreen());
 
@@ -134,7 +145,9 @@ TEST_F(RemoteVisitTest, SysopChatsWithTheCallerAndEscRestoresBothScreens) {
   // The sysop's text in yellow from row 7, column 20, on both screens.
   door->Send("Hi");
   ASSERT_TRUE(door->WaitUntil(
-      [&] { return door->CallerScreen().Text(7, 20, 2) == "Hi" && door->Screen().Text(7, 20, 2) == "Hi"; },
+      [&] {
+        return door->CallerScreen().Text(7, 20, 2) == "Hi" && door->Screen().Text(7, 20, 2) == "Hi";
+      },
       "the sysop's text on both screens"));
   EXPECT_EQ(door->CallerScreen().CellFg(7, 20), 14);
   EXPECT_EQ(door->Screen().CellFg(7, 21), 14);
@@ -202,8 +215,11 @@ TEST_F(RemoteVisitTest, FiveMinutesWithoutAKeyEndTheVisitAndSaveTheRecord) {
     const std::string& transcript;
     TerminalScreen::Encoding encoding;
   };
-  for (const Side& side : {Side{"caller", door->CallerTranscript(), TerminalScreen::Encoding::kCp437},
-                           Side{"sysop", door->Transcript(), TerminalScreen::Encoding::kUtf8}}) {
+  const Side sides[] = {
+      {"caller", door->CallerTranscript(), TerminalScreen::Encoding::kCp437},
+      {"sysop", door->Transcript(), TerminalScreen::Encoding::kUtf8},
+  };
+  for (const Side& side : sides) {
     SCOPED_TRACE(side.name);
     auto screen = ScreenUpTo(side.transcript, " minutes! ", side.encoding);
     ASSERT_TRUE(screen) << "no time-out notice";
