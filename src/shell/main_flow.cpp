@@ -126,9 +126,6 @@ void RunDoor(Door& door) {
   ShowTitleFile(door);
   RunMaintenance(door);
   FindOrCreatePlayer(door, door.caller.userName);
-  // An exit from the opening menu or the entry check saves the record: it must save the
-  // record's own scores, not totals of 0.
-  LoadRunningTotals(door);
   OpeningMenu(door);
   CheckEntry(door);
   LoadRunningTotals(door);

@@ -365,7 +365,7 @@ void Delay(Door& door, double seconds, bool interruptible) {
   for (;;) {
     if (interruptible) {
       // A hang-up keeps the line readable: without this check the wait would spin.
-      //CK
+      CheckCarrier(door);
       std::string key = door.os.console.ReadKey();
       if (!term.localMode) key = RemoteKey(door);  // the sysop's keys are dropped
       if (!key.empty()) {
