@@ -49,6 +49,8 @@ void CheckCarrier(Door& door) {
   if (!door.term.portOpen || door.term.localMode || !door.link) return;
   if (!door.link->CarrierLost()) return;
   door.term.localMode = true;
+  // The fatal report ends the run itself and must still record the failure.
+  if (door.run.reported) return;
   door.os.console.Screen().SetWindow(1, ScreenModel::kRows);
   ShowMessage(door, 21, true);
   door.caller.exitReason = kExitCarrier;

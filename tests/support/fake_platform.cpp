@@ -92,6 +92,9 @@ void FakeWaiter::WaitForInput(double seconds, int fdA, int fdB) {
   if (link_ && watched(kFakeLinkFd)) {
     if (auto b = link_->NextByteAt()) target = std::min(target, std::max(*b, clock_.Elapsed()));
   }
+  // A loop that waits again and again for what is already there never lets time move.
+  stillWaits_ = target > clock_.Elapsed() ? 0 : stillWaits_ + 1;
+  if (stillWaits_ > kSpinWaits) throw std::runtime_error("the door is spinning on its waits");
   clock_.Advance(target - clock_.Elapsed());
 }
 

@@ -115,12 +115,14 @@ class FakeLinkOpener : public LinkOpener {
 class FakeWaiter : public Waiter {
  public:
   static constexpr double kRunawaySeconds = 2 * 86400.0;
+  static constexpr int kSpinWaits = 100000;
   FakeWaiter(FakeClock& clock, FakeConsole& console) : clock_(clock), console_(console) {}
   void WaitForInput(double seconds, int fdA, int fdB) override;
   FakeLink* link_ = nullptr;
   int waits_ = 0;
 
  private:
+  int stillWaits_ = 0;
   FakeClock& clock_;
   FakeConsole& console_;
 };

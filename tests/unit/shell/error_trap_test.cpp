@@ -90,6 +90,16 @@ TEST_F(ErrorTrapTest, AFailureDuringTheGameGetsTheFatalReport) {
             std::string::npos);
 }
 
+TEST_F(ErrorTrapTest, AHangUpDuringTheReportStillRecordsTheFailure) {
+  FakeLink& link = world.ConnectCaller();
+  link.DropCarrierAt(0);
+  EXPECT_THROW(ErrorTrap(door, DoorError(kErrFileNotFound)), RunEnded);
+  EXPECT_EQ(File("PIP-RUSH.ERR"), "Pip-Rush ERROR 53 on 04-01-1996 at 14:00:00\r\n");
+  EXPECT_TRUE(ScreenHas("File not found"));
+  EXPECT_TRUE(door.term.localMode);
+  EXPECT_EQ(door.caller.exitReason, 0);
+}
+
 TEST_F(ErrorTrapTest, TheReportRunsOnce) {
   EXPECT_THROW(FatalReport(door, kErrPathNotFound), RunEnded);
   EXPECT_TRUE(door.run.reported);
