@@ -43,7 +43,7 @@ bench: build
 fuzz:
 	@$(MAKE) deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DPIP_RUSH_FUZZ=ON >/dev/null
-	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
 	tools/run_fuzzers.sh $(BUILD)-fuzz $${FUZZ_SECONDS:-60}
 
 clean:
