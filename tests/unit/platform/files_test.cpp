@@ -130,10 +130,24 @@ TEST_F(PosixFilesTest, FailuresCarryTheirErrorNumbers) {
 }
 
 TEST_F(PosixFilesTest, NoPermissionIsError70) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may open any file";
   dir.Write("LOCKED.DAT", "x");
   chmod((dir.Path() / "LOCKED.DAT").c_str(), 0);
-  EXPECT_EQ(ErrorOf([&] { Open("LOCKED.DAT", OpenMode::kRead); }), kErrPermission);
+  chmod(dir.Path().c_str(), 0755);
+  if (geteuid() != 0) {
+    EXPECT_EQ(ErrorOf([&] { Open("LOCKED.DAT", OpenMode::kRead); }), kErrPermission);
+    return;
+  }
+  // Root may open any file: the open is tried by a child that has become an ordinary user.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(ErrorOf([&] { Open("LOCKED.DAT", OpenMode::kRead); }) == kErrPermission ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(PosixFilesTest, RemovesAndRenamesWhateverTheCase) {
