@@ -7,7 +7,7 @@
 #include "platform/errors.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_model.h"
-#include "shell/numbers.h"
+#include "door/numbers.h"
 #include "standings/player_file.h"
 #include "term/ansi_screen.h"
 #include "term/message_library.h"

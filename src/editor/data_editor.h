@@ -1,7 +1,7 @@
 // The sysop's data editor for the player file.
 #pragma once
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

@@ -1,7 +1,7 @@
 // The game screen: tiles, dice, scores and the message area.
 #pragma once
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

@@ -1,7 +1,7 @@
 // The past months' standings.
 #pragma once
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

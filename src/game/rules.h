@@ -1,7 +1,7 @@
 // The rules of one hand.
 #pragma once
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

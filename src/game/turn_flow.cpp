@@ -7,7 +7,7 @@
 #include "game/rules.h"
 #include "league/league.h"
 #include "shell/main_flow.h"
-#include "shell/text.h"
+#include "door/text.h"
 #include "standings/calendar.h"
 #include "standings/champions.h"
 #include "standings/maintenance.h"

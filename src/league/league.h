@@ -1,7 +1,7 @@
 // The InterBBS league.
 #pragma once
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

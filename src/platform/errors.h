@@ -1,15 +1,10 @@
-// Run-ending values and run-time failures. Only main catches RunEnded; only the error trap
-// and the file-operation retry look at DoorError.
+// Run-time failures. Only the error trap and the file operation unit look at DoorError.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
 namespace pr {
-
-// Thrown by the operations that end a run (ExitDoor, EndProgram, ForceBackToBBS, StageStop,
-// the fatal report). main catches it, closes the link, restores the terminal and returns 0.
-struct RunEnded {};
 
 // Error numbers of the run-time failures the door knows.
 enum ErrorNumber : int {

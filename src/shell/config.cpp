@@ -5,9 +5,9 @@
 #include "platform/errors.h"
 #include "shell/error_trap.h"
 #include "shell/main_flow.h"
-#include "shell/numbers.h"
+#include "door/numbers.h"
 #include "shell/setup_tool.h"
-#include "shell/text.h"
+#include "door/text.h"
 
 namespace pr {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

@@ -5,8 +5,8 @@
 
 #include "platform/errors.h"
 #include "shell/error_trap.h"
-#include "shell/numbers.h"
-#include "shell/text.h"
+#include "door/numbers.h"
+#include "door/text.h"
 #include "term/comm_link.h"
 #include "term/status_lines.h"
 

@@ -1,7 +1,7 @@
 // Drop files and the caller.
 #pragma once
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

@@ -11,7 +11,6 @@ namespace pr {
 
 namespace {
 
-constexpr int kMostLockRetries = 25;
 constexpr int kReportBlankLines = 23;
 
 // The message that explains a failure during the door start; 0 when the stage has none.
@@ -75,7 +74,6 @@ void FatalReport(Door& door, int errorNumber) {
           15, 0, 1);
 
   const std::string line = ErrorFileLine(door, errorNumber);
-  door.run.lockRetries = 0;  // the failed operation's retries are not the error file's
   FileOperation(door, [&] {
     door.os.files.Open(std::string(kFileBase) + ".ERR", OpenMode::kAppend, OpenKind::kShared,
                        door.config.multiNode)
@@ -85,12 +83,5 @@ void FatalReport(Door& door, int errorNumber) {
 }
 
 void StageStop(Door& door) { StageMessageOrReport(door, kErrDoorRaised); }
-
-void SharingConflict(Door& door, const DoorError& error) {
-  if (error.Number() != kErrPermission || !door.config.multiNode) throw error;
-  Delay(door, 1, false);
-  ++door.run.lockRetries;
-  if (door.run.lockRetries > kMostLockRetries) throw error;
-}
 
 }  // namespace pr

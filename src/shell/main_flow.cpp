@@ -6,7 +6,7 @@
 #include "shell/command_line.h"
 #include "shell/config.h"
 #include "shell/error_trap.h"
-#include "shell/text.h"
+#include "door/text.h"
 #include "standings/calendar.h"
 #include "standings/maintenance.h"
 #include "standings/player_file.h"

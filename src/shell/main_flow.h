@@ -3,22 +3,10 @@
 
 #include <string>
 
-#include "shell/door.h"
+#include "door/door.h"
+#include "door/run_end.h"
 
 namespace pr {
-
-enum ExitReason : int16_t {
-  kExitAlreadyPlayed = 2,
-  kExitQuitBeforePlaying = 3,
-  kExitNormal = 4,
-  kExitNoAnsi = 5,
-  kExitRefusedTime = 6,
-  kExitTimeOut = 7,
-  kExitCarrier = 8,
-  kExitTimeUsed = 9,
-  kExitForced = 10,
-  kExitMaintenanceWait = 99,
-};
 
 // One run of the program for the command tail: the door or a tool, every failure through
 // the error trap. Returns the exit status, always 0.

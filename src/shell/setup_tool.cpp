@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shell/text.h"
+#include "door/text.h"
 #include "term/output.h"
 
 namespace pr {

@@ -4,10 +4,10 @@
 
 #include "game/board.h"
 #include "game/turn_flow.h"
-#include "shell/error_trap.h"
+#include "door/file_operation.h"
 #include "shell/main_flow.h"
-#include "shell/numbers.h"
-#include "shell/text.h"
+#include "door/numbers.h"
+#include "door/text.h"
 #include "standings/player_file.h"
 #include "term/formatting.h"
 #include "term/input.h"

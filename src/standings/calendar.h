@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/files.h"
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

@@ -1,7 +1,7 @@
 // The champions file.
 #pragma once
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

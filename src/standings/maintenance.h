@@ -1,7 +1,7 @@
 // The daily and monthly maintenance.
 #pragma once
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

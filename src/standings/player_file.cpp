@@ -4,8 +4,8 @@
 
 #include "league/league.h"
 #include "platform/errors.h"
-#include "shell/error_trap.h"
-#include "shell/text.h"
+#include "door/file_operation.h"
+#include "door/text.h"
 #include "standings/calendar.h"
 
 namespace pr {

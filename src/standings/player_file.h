@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

@@ -1,7 +1,7 @@
 // The score-card bulletins.
 #pragma once
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

@@ -1,7 +1,7 @@
 #include "term/comm_link.h"
 
 #include "shell/main_flow.h"
-#include "shell/text.h"
+#include "door/text.h"
 #include "term/input.h"
 #include "term/message_library.h"
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/errors.h"
-#include "shell/error_trap.h"
-#include "shell/text.h"
+#include "door/file_operation.h"
+#include "door/text.h"
 #include "term/ansi_screen.h"
 #include "term/comm_link.h"
 #include "term/input.h"

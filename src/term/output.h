@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

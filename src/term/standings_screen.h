@@ -1,7 +1,7 @@
 // The standings screen.
 #pragma once
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr {
 

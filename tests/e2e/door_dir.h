@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr::e2e {
 

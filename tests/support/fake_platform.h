@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace pr::test {
 

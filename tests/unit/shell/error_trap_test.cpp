@@ -130,10 +130,8 @@ TEST_F(ErrorTrapTest, RetriesASharingConflictTwentyFiveTimesInMultiNode) {
   // Each operation has retries of its own.
   for (int round = 0; round < 2; ++round) {
     attempts = 0;
-    door.run.lockRetries = 0;
     EXPECT_EQ(ErrorNumberOf(Conflicting(20, attempts)), 0);
     EXPECT_EQ(attempts, 21);
-    EXPECT_EQ(door.run.lockRetries, 0);
   }
 
   // Out of retries, the trap reports the conflict even during the door start.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "shell/text.h"
+#include "door/text.h"
 #include "shell_fixture.h"
 #include "standings/player_file.h"
 

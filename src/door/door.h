@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "door/run_end.h"
 #include "platform/platform.h"
 
 namespace pr {
@@ -76,7 +77,6 @@ struct TermState {
 // Start-up bookkeeping of the error trap and the command line.
 struct RunState {
   int16_t failStage = 0;
-  int16_t lockRetries = 0;
   bool reported = false;
   std::string commandTail;  // upper-cased
   bool splitSwitch = false;

@@ -1,4 +1,4 @@
-#include "shell/numbers.h"
+#include "door/numbers.h"
 
 #include <charconv>
 #include <cmath>
