@@ -65,8 +65,8 @@ int TileRow(int n) { return 2 + 6 * ((n - 1) / 3); }
 int TileCol(int n) { return 47 + 10 * ((n - 1) % 3); }
 
 void ShowScore(Door& door, int32_t score, int row, bool blankFirst) {
-  if (blankFirst) PutText(door, std::string(7, ' '), row, 59, 0, 0, 0);
-  PutText(door, FormatThousands(std::to_string(score)), row, 59, 14, 0, 0);
+  if (blankFirst) PutText(door, std::string(7, ' '), At{row, 59}, Colour{0, 0});
+  PutText(door, FormatThousands(std::to_string(score)), At{row, 59}, Colour{14, 0});
 }
 
 // Three frames of one die; the last one is its face.
@@ -87,28 +87,28 @@ void DrawTile(Door& door, int n, int colour) {
   const int row = TileRow(n);
   const int col = TileCol(n);
   // Colours are sent only where they change: at 2400 bps every byte of the nine tiles counts.
-  PutText(door, "\xDA\xC4\xC4\xC4\xC4\xC4\xBF ", row, col, kFrameColour, 0, 0);
+  PutText(door, "\xDA\xC4\xC4\xC4\xC4\xC4\xBF ", At{row, col}, Colour{kFrameColour, 0});
   for (int line = 0; line < 3; ++line) {
-    PutText(door, "\xB3", row + 1 + line, col, -1, -1, 0);
-    PutTextHere(door, Glyphs(kDigitRows[n][line]), colour, -1);
-    PutTextHere(door, "\xB3 ", kFrameColour, -1);
+    PutText(door, "\xB3", At{row + 1 + line, col}, kSameColour);
+    PutTextHere(door, Glyphs(kDigitRows[n][line]), Colour{colour, kKeep});
+    PutTextHere(door, "\xB3 ", Colour{kFrameColour, kKeep});
   }
-  PutText(door, "\xC0\xC4\xC4\xC4\xC4\xC4\xD9 ", row + 4, col, -1, -1, 0);
+  PutText(door, "\xC0\xC4\xC4\xC4\xC4\xC4\xD9 ", At{row + 4, col}, kSameColour);
 }
 
 void DrawDie(Door& door, int value, int row, int col) {
   if (value < 1 || value > 6) return;
   const bool colour = door.term.callerDisplay == 1;
-  PutText(door, Glyphs(kDieLines[value][0]), row, col, colour ? 15 : 0, colour ? 1 : 7, 0);
-  PutText(door, Glyphs(kDieLines[value][1]), row + 1, col, -1, -1, 0);
-  PutText(door, Glyphs(kDieLines[value][2]), row + 2, col, -1, -1, 0);
+  PutText(door, Glyphs(kDieLines[value][0]), At{row, col}, Colour{colour ? 15 : 0, colour ? 1 : 7});
+  PutText(door, Glyphs(kDieLines[value][1]), At{row + 1, col}, kSameColour);
+  PutText(door, Glyphs(kDieLines[value][2]), At{row + 2, col}, kSameColour);
 }
 
 void AnimateThrow(Door& door) {
-  PutText(door, "    Rolling   ", 5, 10, 15, 0, 0);
+  PutText(door, "    Rolling   ", At{5, 10}, Colour{15, 0});
   door.hand.die1 = static_cast<int16_t>(RollDie(door, kDie1Col));
   door.hand.die2 = static_cast<int16_t>(RollDie(door, kDie2Col));
-  PutText(door, std::string(14, ' '), 5, 10, 15, 0, 0);
+  PutText(door, std::string(14, ' '), At{5, 10}, Colour{15, 0});
 }
 
 void ShowScores(Door& door, bool blankFirst) {
@@ -117,7 +117,8 @@ void ShowScores(Door& door, bool blankFirst) {
 }
 
 void ClearMessageArea(Door& door) {
-  for (int row = 12; row <= 17; ++row) PutText(door, std::string(36, ' '), row, 8, -1, 0, 0);
+  for (int row = 12; row <= 17; ++row)
+    PutText(door, std::string(36, ' '), At{row, 8}, Colour{kKeep, 0});
 }
 
 void DrawBoard(Door& door, bool fresh) {
@@ -147,7 +148,7 @@ void ShowAllShut(Door& door) {
   Delay(door, 1.0, true);
   ClearMessageArea(door);
   ShowScores(door, false);
-  PutText(door, "    ", 21, 71, 0, 0, 0);
+  PutText(door, "    ", At{21, 71}, Colour{0, 0});
 }
 
 }  // namespace pr

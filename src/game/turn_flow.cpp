@@ -36,8 +36,6 @@ std::string ShowHotKeyMenu(Door& door, int msgNo, const char* keys) {
   return UpperCase(door.term.lastKey);
 }
 
-void ClearScreen(Door& door) { PutText(door, "", 1, 1, 16, 0, 0); }
-
 // Opening menu key 4. Returns only when the caller stays.
 void QuitQuestion(Door& door) {
   ShowMessage(door, 35, false);
@@ -49,7 +47,7 @@ void QuitQuestion(Door& door) {
     }
     if (key == "N") break;
   }
-  PutText(door, std::string(40, ' '), 17, 25, 14, 0, 0);
+  PutText(door, std::string(40, ' '), At{17, 25}, Colour{14, 0});
 }
 
 void MoveCursorTo(Door& door, int tile) {
@@ -184,8 +182,8 @@ bool EndOfHand(Door& door) {
   if (FinishHand(door)) ShowAllShut(door);
 
   if (record.handsPlayed[day] < record.handsAllowed[day]) {
-    PutText(door, std::to_string(record.handsAllowed[day] - record.handsPlayed[day]), 13, 23, 15,
-            0, 0);
+    PutText(door, std::to_string(record.handsAllowed[day] - record.handsPlayed[day]), At{13, 23},
+            Colour{15, 0});
     ShowMessage(door, hand.boxShut ? 40 : 39, false);
     for (;;) {
       const std::string key = NextKey(door, kFilterAlnum);

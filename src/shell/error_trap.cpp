@@ -68,10 +68,11 @@ void FatalReport(Door& door, int errorNumber) {
   if (door.run.reported) EndProgram(door);
   door.run.reported = true;
 
-  for (int i = 0; i < kReportBlankLines; ++i) PutText(door, "", -1, -1, 0, 0, 1);
-  PutText(door, ErrorText(errorNumber), -1, -1, 15, 0, 1);
-  PutText(door, std::string("Please notify SYSOP of program failure in ") + kGameTitle, -1, -1,
-          15, 0, 1);
+  for (int i = 0; i < kReportBlankLines; ++i)
+    PutText(door, "", kHere, Colour{0, 0}, LineEnd::kNewLine);
+  PutText(door, ErrorText(errorNumber), kHere, Colour{15, 0}, LineEnd::kNewLine);
+  PutText(door, std::string("Please notify SYSOP of program failure in ") + kGameTitle, kHere,
+          Colour{15, 0}, LineEnd::kNewLine);
 
   const std::string line = ErrorFileLine(door, errorNumber);
   FileOperation(door, [&] {

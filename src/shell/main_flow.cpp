@@ -51,11 +51,11 @@ char AskLetter(Door& door, const std::string& answers) {
 }
 
 void PressAnyKey(Door& door) {
-  PutText(door, "* ", 23, 26, 14, -1, 0);
-  PutTextHere(door, "Press ", 15, -1);
-  PutTextHere(door, "Any Key ", 14, -1);
-  PutTextHere(door, "to continue", 15, -1);
-  PutTextHere(door, " *", 14, -1);
+  PutText(door, "* ", At{23, 26}, Colour{14, kKeep});
+  PutTextHere(door, "Press ", Colour{15, kKeep});
+  PutTextHere(door, "Any Key ", Colour{14, kKeep});
+  PutTextHere(door, "to continue", Colour{15, kKeep});
+  PutTextHere(door, " *", Colour{14, kKeep});
   GetKey(door, kFilterAny);
 }
 
@@ -89,16 +89,14 @@ bool UpdatesRecords(int reason) {
   }
 }
 
-void ClearScreen(Door& door) { PutText(door, "", 1, 1, 16, -1, 0); }
-
 void UpdateRecordsAndBulletins(Door& door, int reason) {
   // A caller who dropped carrier is gone: only the local screen shows the rest.
   if (reason != kExitCarrier) ClearScreen(door);
-  PutText(door, "Updating ", 1, 1, 14, 0, 0);
-  PutTextHere(door, "Records", 15, -1);
-  PutTextHere(door, " & ", 14, -1);
-  PutTextHere(door, "Bulletins", 15, -1);
-  PutTextHere(door, ".....", 14, -1);
+  PutText(door, "Updating ", At{1, 1}, Colour{14, 0});
+  PutTextHere(door, "Records", Colour{15, kKeep});
+  PutTextHere(door, " & ", Colour{14, kKeep});
+  PutTextHere(door, "Bulletins", Colour{15, kKeep});
+  PutTextHere(door, ".....", Colour{14, kKeep});
   RunMaintenance(door);
   SavePlayer(door);
   WriteBulletins(door);
@@ -144,7 +142,7 @@ void DoorStart(Door& door) {
   DoorInit(door);
 
   if (term.localMode) term.callerDisplay = term.localDisplay;
-  if (door.caller.ripGraphics) PutTextHere(door, "!|w0000270N02|1K|#|#|#\r", -1, -1);
+  if (door.caller.ripGraphics) PutTextHere(door, "!|w0000270N02|1K|#|#|#\r", kSameColour);
   DrawStatusLines(door);
   if (term.localMode) {
     term.keyboardFlag = false;
@@ -173,11 +171,11 @@ void ExitDoor(Door& door, int reason) {
   } else {
     ClearScreen(door);
   }
-  PutText(door, "Closing the ", 3, 1, 15, 0, 0);
-  PutTextHere(door, door.config.bbsType, 14, -1);
-  PutTextHere(door, " Door and Returning to ", 15, -1);
-  PutTextHere(door, door.config.bbsName, 14, -1);
-  PutText(door, "Please Wait...", 5, 1, 7, -1, 0);
+  PutText(door, "Closing the ", At{3, 1}, Colour{15, 0});
+  PutTextHere(door, door.config.bbsType, Colour{14, kKeep});
+  PutTextHere(door, " Door and Returning to ", Colour{15, kKeep});
+  PutTextHere(door, door.config.bbsName, Colour{14, kKeep});
+  PutText(door, "Please Wait...", At{5, 1}, Colour{7, kKeep});
   WriteActivityLog(door, reason);
   EndProgram(door);
 }

@@ -59,18 +59,19 @@ std::string SetupFileName(const std::string& upperTail) {
 void RunSetupTool(Door& door, const std::string& configName) {
   door.term.localMode = true;
   const std::string name = configName.substr(0, 50);
-  PutText(door, "", 1, 1, 16, 0, 0);
-  PutText(door, std::string(kGameTitle) + " Version " + kVersion + " set-up", 1, 2, 15, 0, 0);
+  ClearScreen(door);
+  PutText(door, std::string(kGameTitle) + " Version " + kVersion + " set-up", At{1, 2},
+          Colour{15, 0});
   const bool exists = door.os.files.Exists(configName);
-  PutText(door, exists ? "Configuration file: " + name
-                       : "Configuration file " + name + " not found.",
-          3, 2, exists ? 7 : 14, 0, 0);
-  PutText(door, "This copy has no set-up form: write the file with a text editor,", 4, 2, 7, 0,
-          0);
-  PutText(door, "14 lines, one value a line, CR LF or LF line ends:", 5, 2, 7, 0, 0);
+  PutText(door,
+          exists ? "Configuration file: " + name : "Configuration file " + name + " not found.",
+          At{3, 2}, Colour{exists ? 7 : 14, 0});
+  PutText(door, "This copy has no set-up form: write the file with a text editor,", At{4, 2},
+          Colour{7, 0});
+  PutText(door, "14 lines, one value a line, CR LF or LF line ends:", At{5, 2}, Colour{7, 0});
   for (size_t i = 0; i < kLineHelp.size(); ++i)
-    PutText(door, kLineHelp[i], 7 + static_cast<int>(i), 2, 7, 0, 0);
-  PutText(door, "Press any key...", 22, 2, 15, 0, 0);
+    PutText(door, kLineHelp[i], At{7 + static_cast<int>(i), 2}, Colour{7, 0});
+  PutText(door, "Press any key...", At{22, 2}, Colour{15, 0});
   WaitForLocalKey(door);
 }
 

@@ -81,16 +81,17 @@ void DrawCalendar(Door& door, const LocalTime& now, bool aheadAllowed) {
   const PlayerRecord& record = door.visit.record;
   ShowMessage(door, kMsgCalendarFrame, true);
   ShowMessage(door, kMsgCalendarNames, false);
-  PutText(door, "Month Of " + MonthName(now.month), 2, MonthHeadingColumn(now.month), 14, 0, 0);
-  PutText(door, TwoDigits(door.config.extraDaysPerDay, '0'), 13, 46, 14, 0, 0);
+  PutText(door, "Month Of " + MonthName(now.month), At{2, MonthHeadingColumn(now.month)},
+          Colour{14, 0});
+  PutText(door, TwoDigits(door.config.extraDaysPerDay, '0'), At{13, 46}, Colour{14, 0});
 
   int row = kFirstDayRow;
   int col = kFirstDayCol + 4 * FirstWeekday(now.year, now.month);
   for (int d = 1; d <= DaysThisMonth(now); ++d) {
     const Mark mark = DayMark(record, d, now.day, aheadAllowed);
     const bool today = d == now.day;
-    PutText(door, TwoDigits(d, ' '), row, col, today ? 0 : 15, today ? 7 : 0, 0);
-    PutTextHere(door, std::string(1, mark.letter), mark.colour, today ? 0 : -1);
+    PutText(door, TwoDigits(d, ' '), At{row, col}, Colour{today ? 0 : 15, today ? 7 : 0});
+    PutTextHere(door, std::string(1, mark.letter), Colour{mark.colour, today ? 0 : -1});
     col += 4;
     if (col > kLastDayCol) {
       col = kFirstDayCol;
@@ -228,7 +229,7 @@ int ShowCalendar(Door& door, bool aheadAllowed) {
       record.playedDay[v] = true;
       return v;
     }
-    PutText(door, "  ", 20, 27, -1, -1, 0);
+    PutText(door, "  ", At{20, 27}, kSameColour);
   }
 }
 

@@ -99,10 +99,10 @@ void WaitForKeys(Door& door, double seconds, bool local, bool remote) {
 }
 
 [[noreturn]] void InactivityTimeOut(Door& door) {
-  PutText(door, "", 1, 1, 16, -1, 0);
-  PutText(door, "No input in ", 1, 1, 15, -1, 0);
-  PutTextHere(door, "5", 4, -1);
-  PutTextHere(door, " minutes! ", 15, -1);
+  ClearScreen(door);
+  PutText(door, "No input in ", At{1, 1}, Colour{15, kKeep});
+  PutTextHere(door, "5", Colour{4, kKeep});
+  PutTextHere(door, " minutes! ", Colour{15, kKeep});
   door.caller.exitReason = kExitTimeOut;
   ExitDoor(door, kExitTimeOut);
 }
@@ -113,18 +113,18 @@ void ShowField(Door& door, int row, int& col, int fg, int bg, int maxLen,
   if (!initialText.empty() && row > 0) {
     std::string padded = initialText;
     if (static_cast<int>(padded.size()) < maxLen) padded.resize(static_cast<size_t>(maxLen), ' ');
-    PutText(door, padded, row, col, -1, -1, 0);
+    PutText(door, padded, At{row, col}, kSameColour);
     col += static_cast<int>(initialText.size());
-    PutText(door, "", row, col, fg, bg, 0);
+    PutText(door, "", At{row, col}, Colour{fg, bg});
     screen.ShowCursor(true);
     door.os.console.Refresh();
     typed = initialText;
     untouched = true;
   } else if (!initialText.empty()) {
-    PutTextHere(door, initialText, -1, -1);
+    PutTextHere(door, initialText, kSameColour);
   } else if (maxLen > 1) {
-    PutText(door, std::string(static_cast<size_t>(maxLen), ' '), row, col, fg, bg, 0);
-    if (row > 0) PutText(door, "", row, col, -1, -1, 0);
+    PutText(door, std::string(static_cast<size_t>(maxLen), ' '), At{row, col}, Colour{fg, bg});
+    if (row > 0) PutText(door, "", At{row, col}, kSameColour);
     screen.ShowCursor(true);
     door.os.console.Refresh();
   }
@@ -176,7 +176,7 @@ constexpr int kChatRight = 62;  // the first column past the text
 
 void BlankChatArea(Door& door, const ChatArea& area) {
   for (int row = area.top; row <= area.bottom; ++row)
-    PutText(door, std::string(43, ' '), row, kChatLeft, area.fg, 0, 0);
+    PutText(door, std::string(43, ' '), At{row, kChatLeft}, Colour{area.fg, 0});
 }
 
 void PutChatCell(Door& door, const ChatArea& area, int row, int col, char ch) {
@@ -231,8 +231,8 @@ void RestoreCells(Door& door, const std::vector<std::vector<ScreenCell>>& saved)
   for (size_t r = 0; r < saved.size(); ++r) {
     const auto& cells = saved[r];
     const int row = kChatTop + static_cast<int>(r);
-    PutText(door, std::string(1, static_cast<char>(cells[0].ch)), row, kChatFirstCol,
-            cells[0].fg, cells[0].bg, 0);
+    PutText(door, std::string(1, static_cast<char>(cells[0].ch)), At{row, kChatFirstCol},
+            Colour{cells[0].fg, cells[0].bg});
     int attr = cells[0].attr;
     for (size_t c = 1; c < cells.size();) {
       std::string run;
@@ -240,9 +240,9 @@ void RestoreCells(Door& door, const std::vector<std::vector<ScreenCell>>& saved)
       for (; c < cells.size() && cells[c].attr == runAttr; ++c)
         run += static_cast<char>(cells[c].ch);
       if (runAttr == attr) {
-        PutTextHere(door, run, -1, -1);
+        PutTextHere(door, run, kSameColour);
       } else {
-        PutTextHere(door, run, runAttr % 16, runAttr / 16);
+        PutTextHere(door, run, Colour{runAttr % 16, runAttr / 16});
         attr = runAttr;
       }
     }
@@ -264,7 +264,7 @@ void GetKey(Door& door, int filter, const std::string& prompt) {
 void InputField(Door& door, int row, int& col, int fg, int bg, int maxLen, int filter,
                 int echoPos, const std::string& initialText) {
   TermState& term = door.term;
-  SetColour(door, fg, bg);
+  SetColour(door, Colour{fg, bg});
   std::string typed;
   bool untouched = false;
   ShowField(door, row, col, fg, bg, maxLen, initialText, typed, untouched);
@@ -322,8 +322,8 @@ void InputField(Door& door, int row, int& col, int fg, int bg, int maxLen, int f
     }
     if (untouched) {
       // The first key typed replaces the initial text.
-      PutText(door, std::string(typed.size(), ' '), row, fieldStart, -1, -1, 0);
-      PutText(door, "", row, fieldStart, -1, -1, 0);
+      PutText(door, std::string(typed.size(), ' '), At{row, fieldStart}, kSameColour);
+      PutText(door, "", At{row, fieldStart}, kSameColour);
       col = fieldStart;
       typed.clear();
       untouched = false;
@@ -393,7 +393,7 @@ void SysopChat(Door& door) {
 
   ChatArea sysop{7, 10, 14, "[1;33m", 7, kChatLeft};
   ChatArea caller{12, 15, 11, "[1;36m", 12, kChatLeft};
-  PutText(door, "", caller.row, caller.col, caller.fg, 0, 0);
+  PutText(door, "", At{caller.row, caller.col}, Colour{caller.fg, 0});
   ScreenModel& screen = door.os.console.Screen();
   for (;;) {
     screen.MoveTo(sysop.row, sysop.col);
@@ -426,9 +426,9 @@ void SysopChat(Door& door) {
 }
 
 void ForceBackToBBS(Door& door) {
-  PutText(door, "* ", 12, 24, 14, 0, 0);
-  PutTextHere(door, "Sysop Forcing You Back To BBS", 15, -1);
-  PutTextHere(door, " *", 14, -1);
+  PutText(door, "* ", At{12, 24}, Colour{14, 0});
+  PutTextHere(door, "Sysop Forcing You Back To BBS", Colour{15, kKeep});
+  PutTextHere(door, " *", Colour{14, kKeep});
   door.os.console.Screen().SetAttr(7);
   door.caller.exitReason = kExitForced;
   WriteActivityLog(door, kExitForced);

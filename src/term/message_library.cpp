@@ -166,14 +166,14 @@ std::string ReadLibraryMessage(Door& door, int msgNo) {
 void ShowMessage(Door& door, int msgNo, bool clearFirst) {
   TermState& term = door.term;
   if (clearFirst) {
-    PutText(door, "", 1, 1, 16, 0, 0);
+    ClearScreen(door);
     if (HotKeyPressed(term)) return;
   }
   const std::string text = ReadLibraryMessage(door, msgNo);
   std::string pending;
   // Every write may read a hot key, so the test follows each one.
   auto writePending = [&] {
-    PutTextHere(door, std::exchange(pending, {}), -1, -1);
+    PutTextHere(door, std::exchange(pending, {}), kSameColour);
     return HotKeyPressed(term);
   };
   size_t i = 0;
@@ -186,15 +186,21 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
       const size_t operands = code == 'F' || code == 'B' || code == 'J' ? 1 : code == 'P' ? 2 : 0;
       if (i + 2 + operands > text.size()) break;  // a code cut off by the end of the text
       switch (code) {
-        case 'F': SetColour(door, CodeValue(text[i + 2]), -1); break;
-        case 'B': SetColour(door, -1, CodeValue(text[i + 2])); break;
+        case 'F':
+          SetColour(door, Colour{CodeValue(text[i + 2]), kKeep});
+          break;
+        case 'B':
+          SetColour(door, Colour{kKeep, CodeValue(text[i + 2])});
+          break;
         case 'J':
-          PutTextHere(door, std::string{kEsc, 'J'} +
-                                std::to_string(static_cast<uint8_t>(text[i + 2])), -1, -1);
+          PutTextHere(door,
+                      std::string{kEsc, 'J'} + std::to_string(static_cast<uint8_t>(text[i + 2])),
+                      kSameColour);
           break;
         case 'P':
-          PutText(door, "", static_cast<uint8_t>(text[i + 2]), static_cast<uint8_t>(text[i + 3]),
-                  -1, -1, 0);
+          PutText(door, "",
+                  At{static_cast<uint8_t>(text[i + 2]), static_cast<uint8_t>(text[i + 3])},
+                  kSameColour);
           break;
         default: pending += code; break;  // the ESC is dropped, the byte is text
       }
@@ -206,8 +212,8 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
       const size_t close = text.find('@', i + 1);
       if (close != std::string::npos) {
         if (writePending()) return;
-        PutTextHere(door, FieldText(door, std::string_view(text).substr(i, close - i + 1)), -1,
-                    -1);
+        PutTextHere(door, FieldText(door, std::string_view(text).substr(i, close - i + 1)),
+                    kSameColour);
         i = close + 1;
         if (HotKeyPressed(term)) return;
         continue;
@@ -216,7 +222,7 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
     pending += c;
     ++i;
   }
-  if (!pending.empty()) PutTextHere(door, pending, -1, -1);
+  if (!pending.empty()) PutTextHere(door, pending, kSameColour);
 }
 
 void ShowTitleFile(Door& door) {
@@ -229,7 +235,7 @@ void ShowTitleFile(Door& door) {
     return;
   }
   if (!door.os.files.Exists(name)) return;
-  PutText(door, "", 1, 1, 16, 0, 0);
+  ClearScreen(door);
   std::string text = ReadWholeFile(door, name);
   if (!text.empty() && text.back() == '\x1a') text.pop_back();
   // The screen is already clear, and locally the sequence would wipe the status lines too.
@@ -276,7 +282,7 @@ void ShowInstructions(Door& door, int fg) {
       line[0] = ' ';
       col = std::max(1, 40 - static_cast<int>(line.size() / 2));
     }
-    PutText(door, line, count + 3, col, fg, -1, 0);
+    PutText(door, line, At{count + 3, col}, Colour{fg, kKeep});
     if (count == kInstructionLines) {
       ShowMessage(door, 19, false);
       GetKey(door, kFilterAlnum);

@@ -56,14 +56,16 @@ std::string CursorSequence(int row, int col) {
   return std::string(1, kEsc) + "[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
 
-void SetColour(Door& door, int fg, int bg) {
+void SetColour(Door& door, Colour colour) {
+  int fg = colour.fg;
+  int bg = colour.bg;
   TermState& term = door.term;
   ScreenModel& screen = door.os.console.Screen();
   if (term.callerDisplay == 2) {
     fg = MonoForeground(fg, bg);
     bg = MonoBackground(bg);
   }
-  const bool clear = fg == 16;
+  const bool clear = fg == kClearFg;
   std::string fgPiece;
   if (fg >= 0 && fg <= 15) {
     fgPiece = std::string(1, kEsc) + kForegroundSequences[fg];
@@ -108,8 +110,10 @@ void SetColour(Door& door, int fg, int bg) {
   }
 }
 
-void PutText(Door& door, std::string text, int row, int col, int fg, int bg, int lineEnd) {
-  SetColour(door, fg, bg);
+void PutText(Door& door, std::string text, At at, Colour colour, LineEnd lineEnd) {
+  const int row = at.row;
+  const int col = at.col;
+  SetColour(door, colour);
   CheckCarrier(door);
   TermState& term = door.term;
   // With a caller on the line no bell sounds on either side.
@@ -126,7 +130,7 @@ void PutText(Door& door, std::string text, int row, int col, int fg, int bg, int
     remote += text;
     local = std::move(text);
   }
-  if (lineEnd > 0) remote += "\r\n";
+  if (lineEnd == LineEnd::kNewLine) remote += "\r\n";
 
   ScreenModel& screen = door.os.console.Screen();
   const bool wasVisible = screen.CursorVisible();
@@ -135,7 +139,7 @@ void PutText(Door& door, std::string text, int row, int col, int fg, int bg, int
     screen.ShowCursor(false);
   }
   screen.Write(local);
-  if (lineEnd == 1) screen.NewLine();
+  if (lineEnd == LineEnd::kNewLine) screen.NewLine();
   if (row > 0) screen.ShowCursor(wasVisible);
   door.os.console.Refresh();
 
@@ -144,9 +148,11 @@ void PutText(Door& door, std::string text, int row, int col, int fg, int bg, int
     term.lastKey = term.localMode ? door.os.console.ReadKey() : RemoteKey(door);
 }
 
-void PutTextHere(Door& door, std::string text, int fg, int bg) {
-  PutText(door, std::move(text), -1, -1, fg, bg, 0);
+void PutTextHere(Door& door, std::string text, Colour colour) {
+  PutText(door, std::move(text), kHere, colour);
 }
+
+void ClearScreen(Door& door) { PutText(door, "", At{1, 1}, Colour{kClearFg, 0}); }
 
 void ClearLines(Door& door, int firstRow, int col, int lastRow) {
   ScreenModel& screen = door.os.console.Screen();

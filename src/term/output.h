@@ -7,10 +7,35 @@
 
 namespace pr {
 
-// Colour and position arguments of -1 leave the value unchanged; fg 16 clears the screen.
-void PutText(Door& door, std::string text, int row, int col, int fg, int bg, int lineEnd);
-void PutTextHere(Door& door, std::string text, int fg, int bg);
-void SetColour(Door& door, int fg, int bg);
+// A colour or a position of kKeep leaves that value as it is.
+inline constexpr int kKeep = -1;
+// The foreground value that clears the screen (rows 1-23 locally) instead of colouring.
+inline constexpr int kClearFg = 16;
+
+// A screen place, 1-based: rows 1-23 for the game, 24-25 the local status lines.
+struct At {
+  int row = kKeep;
+  int col = kKeep;
+};
+inline constexpr At kHere{};
+
+// A foreground 0-15 (or kClearFg) and a background 0-7.
+struct Colour {
+  int fg = kKeep;
+  int bg = kKeep;
+};
+inline constexpr Colour kSameColour{};
+
+enum class LineEnd {
+  kNone,
+  kNewLine,  // CR LF to the caller, a new line on the local screen
+};
+
+void PutText(Door& door, std::string text, At at, Colour colour, LineEnd lineEnd = LineEnd::kNone);
+void PutTextHere(Door& door, std::string text, Colour colour);
+void SetColour(Door& door, Colour colour);
+// Clears the caller's screen and the local rows 1-23 to black, cursor at the top left.
+void ClearScreen(Door& door);
 void ClearLines(Door& door, int firstRow, int col, int lastRow);
 // The caller's cursor-position sequence ESC "[" row ";" col "H".
 std::string CursorSequence(int row, int col);

@@ -45,7 +45,7 @@ void WriteStatusText(Door& door, int row, int col, std::string_view text) {
   screen.MoveTo(cursorRow, cursorCol);
   screen.ShowCursor(true);
   door.os.console.Refresh();
-  PutText(door, "", cursorRow, cursorCol, fg, bg, 0);
+  PutText(door, "", At{cursorRow, cursorCol}, Colour{fg, bg});
 }
 
 void DrawStatusLines(Door& door) {

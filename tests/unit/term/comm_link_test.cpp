@@ -14,7 +14,7 @@ TEST_F(CommLinkTest, LocalModeTouchesNoPort) {
   OpenCommLink(door);
   EXPECT_TRUE(world.links.requests_.empty());
   EXPECT_FALSE(door.term.portOpen);
-  PutText(door, "local only", 1, 1, 7, 0, 0);
+  PutText(door, "local only", At{1, 1}, Colour{7, 0});
   EXPECT_EQ(Cells(1, 1, 10), "local only");
 }
 
@@ -29,7 +29,7 @@ TEST_F(CommLinkTest, OpensThePortOfTheSetting) {
   EXPECT_TRUE(door.term.portOpen);
   EXPECT_FALSE(world.console.released_);
 
-  SetColour(door, 15, -1);
+  SetColour(door, Colour{15, kKeep});
   EXPECT_EQ(world.links.last_->TakeSent(), Esc("[1;37m"));
 }
 
@@ -71,7 +71,7 @@ TEST_F(CommLinkTest, ASettingThatNamesNoPortSendsNothingAndNeverLosesCarrier) {
   noPort.config.portSetting = "0";
   OpenCommLink(noPort);
   EXPECT_FALSE(noPort.term.portOpen);
-  PutText(noPort, "into the void", 2, 1, 14, 0, 1);
+  PutText(noPort, "into the void", At{2, 1}, Colour{14, 0}, LineEnd::kNewLine);
   CheckCarrier(noPort);
   EXPECT_EQ(Cells(2, 1, 13), "into the void");
 }
@@ -80,7 +80,7 @@ TEST_F(CommLinkTest, CarrierLossShowsMessage21LocallyAndLeavesWithReason8) {
   Messages({{21, "\x1bP\x0a\x01" "Carrier lost"}});
   PieceLink& link = Caller();
   link.DropCarrierAt(0);
-  EXPECT_THROW(PutText(door, "never sent", 1, 1, 14, 0, 0), RunEnded);
+  EXPECT_THROW(PutText(door, "never sent", At{1, 1}, Colour{14, 0}), RunEnded);
   EXPECT_TRUE(door.term.localMode);
   EXPECT_EQ(door.caller.exitReason, 8);
   EXPECT_EQ(link.TakeSent(), "");

@@ -9,7 +9,7 @@ using OutputTest = TermTest;
 
 TEST_F(OutputTest, PositionOnlySendsTheCursorSequence) {
   PieceLink& link = Caller();
-  PutText(door, "", 3, 1, -1, -1, 0);
+  PutText(door, "", At{3, 1}, kSameColour);
   EXPECT_EQ(link.TakeSent(), "\x1b\x5b\x33\x3b\x31\x48");
   EXPECT_EQ(Screen().CursorRow(), 3);
   EXPECT_EQ(Screen().CursorCol(), 1);
@@ -17,7 +17,7 @@ TEST_F(OutputTest, PositionOnlySendsTheCursorSequence) {
 
 TEST_F(OutputTest, ColoursGoAsTheirOwnPieceBeforeTheText) {
   PieceLink& link = Caller();
-  PutText(door, "Hi", 5, 10, 14, 1, 1);
+  PutText(door, "Hi", At{5, 10}, Colour{14, 1}, LineEnd::kNewLine);
   ASSERT_EQ(link.pieces_.size(), 2u);
   EXPECT_EQ(link.pieces_[0], Esc("[1;33m") + Esc("[44m"));
   EXPECT_EQ(link.pieces_[1], "\x1b\x5b\x35\x3b\x31\x30\x48Hi\r\n");
@@ -29,16 +29,16 @@ TEST_F(OutputTest, ColoursGoAsTheirOwnPieceBeforeTheText) {
 TEST_F(OutputTest, ClearRequestClearsTheGameWindowInTheBackground) {
   PieceLink& link = Caller();
   for (int row : {1, 23, 24, 25}) Screen().Set(row, 5, Cell{'X', 0x70});
-  PutText(door, "", -1, -1, 16, 0, 0);
+  PutText(door, "", kHere, Colour{kClearFg, 0});
   EXPECT_EQ(link.TakeSent(), Esc("[40m") + Esc("[2J"));
   EXPECT_EQ(Screen().At(1, 5), (Cell{' ', 0x07}));
   EXPECT_EQ(Screen().At(23, 5), (Cell{' ', 0x07}));
   EXPECT_EQ(Screen().At(24, 5).ch, 'X');
   EXPECT_EQ(Screen().At(25, 5).ch, 'X');
 
-  SetColour(door, -1, 4);
+  SetColour(door, Colour{kKeep, 4});
   link.TakeSent();
-  SetColour(door, 16, -1);
+  SetColour(door, Colour{kClearFg, kKeep});
   EXPECT_EQ(link.TakeSent(), Esc("[41m") + Esc("[2J"));
   EXPECT_EQ(Screen().At(12, 40).attr, 0x47);
 }
@@ -61,7 +61,7 @@ TEST_P(SetColourTest, SendsTheSequencesOfTheColours) {
   door.term.callerDisplay = static_cast<int16_t>(c.callerDisplay);
   door.term.curBg = static_cast<int16_t>(c.curBg);
   door.term.curFg = 7;
-  SetColour(door, c.fg, c.bg);
+  SetColour(door, Colour{c.fg, c.bg});
   EXPECT_EQ(link.TakeSent(), c.sent);
   EXPECT_EQ(door.term.curFg, c.curFgAfter);
   EXPECT_EQ(door.term.curBg, c.curBgAfter);
@@ -87,21 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OutputTest, EveryColourIsSentAgain) {
   PieceLink& link = Caller();
-  SetColour(door, 12, 0);
-  SetColour(door, 12, 0);
+  SetColour(door, Colour{12, 0});
+  SetColour(door, Colour{12, 0});
   EXPECT_EQ(link.TakeSent(), Esc("[1;31m") + Esc("[40m") + Esc("[1;31m") + Esc("[40m"));
 }
 
 TEST_F(OutputTest, MonochromeAdapterShowsTheLocalSideInGreys) {
   Caller();
   door.term.localDisplay = 2;
-  SetColour(door, 14, 1);
+  SetColour(door, Colour{14, 1});
   EXPECT_EQ(Screen().Attr(), 0x70);
-  SetColour(door, 12, 0);
+  SetColour(door, Colour{12, 0});
   EXPECT_EQ(Screen().Attr(), 0x0F);
-  SetColour(door, 3, -1);
+  SetColour(door, Colour{3, kKeep});
   EXPECT_EQ(Screen().Attr(), 0x07);
-  SetColour(door, -1, 7);
+  SetColour(door, Colour{kKeep, 7});
   EXPECT_EQ(Screen().Attr(), 0x77);
   // The caller still gets his colours.
   EXPECT_EQ(door.term.curFg, 3);
@@ -109,12 +109,12 @@ TEST_F(OutputTest, MonochromeAdapterShowsTheLocalSideInGreys) {
 
 TEST_F(OutputTest, BellWithACallerIsSilentOnBothSides) {
   PieceLink& link = Caller();
-  PutText(door, "\a", -1, -1, -1, -1, 0);
+  PutText(door, "\a", kHere, kSameColour);
   EXPECT_EQ(link.TakeSent(), "");
   EXPECT_EQ(Screen().TakeBells(), 0);
 
   Local();
-  PutText(door, "\a", -1, -1, -1, -1, 0);
+  PutText(door, "\a", kHere, kSameColour);
   EXPECT_EQ(Screen().TakeBells(), 1);
   EXPECT_EQ(link.TakeSent(), "");
 }
@@ -124,7 +124,7 @@ TEST_F(OutputTest, CursorRightCodeMovesTheCallerAndBlanksLocally) {
   Screen().MoveTo(4, 1);
   Screen().WriteGlyphs(std::string(20, 'x'));
   Screen().MoveTo(4, 3);
-  PutText(door, "\x1bJ12", -1, -1, -1, -1, 0);
+  PutText(door, "\x1bJ12", kHere, kSameColour);
   EXPECT_EQ(link.TakeSent(), "\x1b\x5b\x31\x32\x43");
   EXPECT_EQ(Cells(4, 1, 16), "xx            xx");
   EXPECT_EQ(Screen().CursorCol(), 15);
@@ -135,11 +135,11 @@ TEST_F(OutputTest, LocalModeSendsNothingAndReadsAHotKeyPerWrite) {
   Local();
   door.term.hotKeysActive = true;
   world.console.TypeText("12");
-  PutText(door, "A", 1, 1, 14, 0, 0);
+  PutText(door, "A", At{1, 1}, Colour{14, 0});
   EXPECT_EQ(door.term.lastKey, "1");
-  PutTextHere(door, "B", -1, -1);
+  PutTextHere(door, "B", kSameColour);
   EXPECT_EQ(door.term.lastKey, "2");
-  PutTextHere(door, "C", -1, -1);
+  PutTextHere(door, "C", kSameColour);
   EXPECT_EQ(door.term.lastKey, "");
   EXPECT_EQ(link.TakeSent(), "");
   EXPECT_EQ(Cells(1, 1, 3), "ABC");
@@ -150,7 +150,7 @@ TEST_F(OutputTest, HotKeysComeFromTheCallerWhileHeIsOnTheLine) {
   door.term.hotKeysActive = true;
   world.console.Type("L");
   link.Receive("R");
-  PutText(door, "A", -1, -1, -1, -1, 0);
+  PutText(door, "A", kHere, kSameColour);
   EXPECT_EQ(door.term.lastKey, "R");
   EXPECT_TRUE(world.console.KeysLeft());
 }
