@@ -78,6 +78,7 @@ struct TermState {
 struct RunState {
   int16_t failStage = 0;
   bool reported = false;
+  bool exiting = false;     // the exit procedure runs: a hang-up now only silences the line
   std::string commandTail;  // upper-cased
   bool splitSwitch = false;
   bool aliasSwitch = false;

@@ -2,12 +2,11 @@
 
 #include <string>
 
+#include "door/text.h"
 #include "game/board.h"
 #include "game/past_months.h"
 #include "game/rules.h"
 #include "league/league.h"
-#include "shell/main_flow.h"
-#include "door/text.h"
 #include "standings/calendar.h"
 #include "standings/champions.h"
 #include "standings/maintenance.h"
@@ -41,10 +40,7 @@ void QuitQuestion(Door& door) {
   ShowMessage(door, 35, false);
   for (;;) {
     const std::string key = NextKey(door, kFilterLetters);
-    if (key == "Y") {
-      ClearScreen(door);
-      ExitDoor(door, kExitQuitBeforePlaying);
-    }
+    if (key == "Y") EndVisit(kExitQuitBeforePlaying);
     if (key == "N") break;
   }
   PutText(door, std::string(40, ' '), At{17, 25}, Colour{14, 0});
@@ -240,7 +236,7 @@ void LeaveQuestion(Door& door) {
     }
   }
   ClearScreen(door);
-  ExitDoor(door, kExitNormal);
+  EndVisit(kExitNormal);
 }
 
 void ScoresMenu(Door& door) {
@@ -262,7 +258,7 @@ void ScoresMenu(Door& door) {
         ShowLeagueMembers(door);
         redraw = true;
       } else if (choice == "5") {
-        if (!visit.scoresFromMenu) ExitDoor(door, kExitNormal);
+        if (!visit.scoresFromMenu) EndVisit(kExitNormal);
         visit.scoresFromMenu = false;
         return;
       }

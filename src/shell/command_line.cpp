@@ -41,18 +41,18 @@ void DoorInit(Door& door) {
     door.run.failStage = 1;
     door.run.configName = SetupFileName(tail);
     RunSetupTool(door, door.run.configName);
-    EndProgram(door);
+    EndProgram();
   }
   if (Has(tail, "EDIT")) {
     door.term.localMode = true;
     RunDataEditor(door);
     ClearLocalScreen(door);
-    EndProgram(door);
+    EndProgram();
   }
   if (Has(tail, "IBBS")) {
     door.run.failStage = 1;
     RunLeagueProcessing(door);
-    EndProgram(door);
+    EndProgram();
   }
 
   if (Has(tail, "LOCAL")) {

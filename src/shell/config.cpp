@@ -85,7 +85,7 @@ void ReadConfig(Door& door) {
     door.run.configName =
         tail.find("SETUP") != std::string::npos ? SetupFileName(tail) : ConfigName();
     RunSetupTool(door, door.run.configName);
-    EndProgram(door);
+    EndProgram();
   }
   const std::vector<std::string> lines = ReadConfigLines(door, OpenKind::kPlain, kDoorLines, true);
   auto line = [&](int n) { return Trim(lines[static_cast<size_t>(n - 1)]); };

@@ -33,7 +33,7 @@ int StageMessage(int failStage) {
   // A failure while the message itself is shown ends in the fatal report, not here again.
   door.run.failStage = 0;
   ShowMessage(door, message, false);
-  EndProgram(door);
+  EndProgram();
 }
 
 std::string ErrorFileLine(Door& door, int errorNumber) {
@@ -57,7 +57,7 @@ const char* ErrorText(int errorNumber) {
 
 void ErrorTrap(Door& door, const DoorError& error) {
   // The report has run: what it showed stays on the screen.
-  if (door.run.reported) EndProgram(door);
+  if (door.run.reported) EndProgram();
   // A sharing conflict reaching the trap has used up its retries in the file operation.
   if (error.Number() == kErrPermission && door.config.multiNode)
     FatalReport(door, error.Number());
@@ -65,7 +65,7 @@ void ErrorTrap(Door& door, const DoorError& error) {
 }
 
 void FatalReport(Door& door, int errorNumber) {
-  if (door.run.reported) EndProgram(door);
+  if (door.run.reported) EndProgram();
   door.run.reported = true;
 
   for (int i = 0; i < kReportBlankLines; ++i)
@@ -80,7 +80,7 @@ void FatalReport(Door& door, int errorNumber) {
                        door.config.multiNode)
         ->Append(line);
   });
-  EndProgram(door);
+  EndProgram();
 }
 
 void StageStop(Door& door) { StageMessageOrReport(door, kErrDoorRaised); }

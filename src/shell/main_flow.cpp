@@ -27,17 +27,32 @@ constexpr int kMsgTimeCut = 3;
 constexpr int kMsgColourQuestion = 9;
 
 // A failure inside the trap runs the trap again; a failure once the fatal report has begun
-// ends the run at once, so a report that cannot be written cannot loop.
-void EndAfterFailure(Door& door, DoorError error) {
+// ends the run at once, so a report that cannot be written cannot loop. Returns the reason
+// of a visit's end that the trap's own output met (a hang-up during a stage message).
+ExitReason EndAfterFailure(Door& door, DoorError error) {
   for (;;) {
     try {
       ErrorTrap(door, error);
-    } catch (const RunEnded&) {
-      return;
+    } catch (const RunEnded& end) {
+      return end.reason;
     } catch (const DoorError& again) {
-      if (door.run.reported) return;
+      if (door.run.reported) return kExitNone;
       error = again;
     }
+  }
+}
+
+// Runs one part of the program to its end: the reason of a visit's end thrown inside it,
+// kExitNone when it ended the program or ran out.
+template <class Part>
+ExitReason RunToEnd(Door& door, Part&& part) {
+  try {
+    part();
+    return kExitNone;
+  } catch (const RunEnded& end) {
+    return end.reason;
+  } catch (const DoorError& error) {
+    return EndAfterFailure(door, error);
   }
 }
 
@@ -61,7 +76,7 @@ void PressAnyKey(Door& door) {
 
 void AskTimeCut(Door& door) {
   ShowMessage(door, kMsgTimeCut, false);
-  if (AskLetter(door, "YN") == 'N') ExitDoor(door, kExitRefusedTime);
+  if (AskLetter(door, "YN") == 'N') EndVisit(kExitRefusedTime);
 }
 
 void AskColour(Door& door) {
@@ -69,11 +84,12 @@ void AskColour(Door& door) {
   switch (AskLetter(door, "CMA")) {
     case 'C': door.term.callerDisplay = 1; break;
     case 'M': door.term.callerDisplay = 2; break;
-    default: ExitDoor(door, kExitNoAnsi);
+    default:
+      EndVisit(kExitNoAnsi);
   }
 }
 
-bool UpdatesRecords(int reason) {
+bool UpdatesRecords(ExitReason reason) {
   switch (reason) {
     case kExitAlreadyPlayed:
     case kExitQuitBeforePlaying:
@@ -89,7 +105,7 @@ bool UpdatesRecords(int reason) {
   }
 }
 
-void UpdateRecordsAndBulletins(Door& door, int reason) {
+void UpdateRecordsAndBulletins(Door& door, ExitReason reason) {
   // A caller who dropped carrier is gone: only the local screen shows the rest.
   if (reason != kExitCarrier) ClearScreen(door);
   PutText(door, "Updating ", At{1, 1}, Colour{14, 0});
@@ -105,13 +121,10 @@ void UpdateRecordsAndBulletins(Door& door, int reason) {
 }  // namespace
 
 int RunProgram(Door& door, const std::string& commandTail) {
-  try {
-    door.run.commandTail = UpperCase(commandTail);
-    RunDoor(door);
-  } catch (const RunEnded&) {
-  } catch (const DoorError& error) {
-    EndAfterFailure(door, error);
-  }
+  door.run.commandTail = UpperCase(commandTail);
+  const ExitReason reason = RunToEnd(door, [&] { RunDoor(door); });
+  // The exit procedure cannot end the run again: a failure in it ends in the fatal report.
+  if (reason != kExitNone) RunToEnd(door, [&] { ExitDoor(door, reason); });
   CloseCommLink(door);
   door.os.console.Restore();
   return 0;
@@ -164,8 +177,14 @@ void DoorStart(Door& door) {
   if (door.run.splitSwitch) SplitEffect(door);
 }
 
-void ExitDoor(Door& door, int reason) {
-  door.caller.exitReason = static_cast<int16_t>(reason);
+void ExitDoor(Door& door, ExitReason reason) {
+  door.caller.exitReason = reason;
+  door.run.exiting = true;
+  // The sysop's force-back key has shown its own line: the visit ends without the update.
+  if (reason == kExitForced) {
+    WriteActivityLog(door, reason);
+    return;
+  }
   if (UpdatesRecords(reason)) {
     UpdateRecordsAndBulletins(door, reason);
   } else {
@@ -177,12 +196,6 @@ void ExitDoor(Door& door, int reason) {
   PutTextHere(door, door.config.bbsName, Colour{14, kKeep});
   PutText(door, "Please Wait...", At{5, 1}, Colour{7, kKeep});
   WriteActivityLog(door, reason);
-  EndProgram(door);
-}
-
-void EndProgram(Door& door) {
-  if (door.term.portOpen) CloseCommLink(door);
-  throw RunEnded{};
 }
 
 void ClearLocalScreen(Door& door) {

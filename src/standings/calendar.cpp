@@ -2,12 +2,11 @@
 
 #include <array>
 
-#include "game/board.h"
-#include "game/turn_flow.h"
 #include "door/file_operation.h"
-#include "shell/main_flow.h"
 #include "door/numbers.h"
 #include "door/text.h"
+#include "game/board.h"
+#include "game/turn_flow.h"
 #include "standings/player_file.h"
 #include "term/formatting.h"
 #include "term/input.h"
@@ -63,7 +62,7 @@ bool AskYesNo(Door& door) {
 [[noreturn]] void TurnAway(Door& door) {
   ShowMessage(door, kMsgAlreadyPlayed, true);
   Delay(door, 5, true);
-  ExitDoor(door, kExitAlreadyPlayed);
+  EndVisit(kExitAlreadyPlayed);
 }
 
 int MonthHeadingColumn(int month) {

@@ -1,6 +1,5 @@
 #include "term/comm_link.h"
 
-#include "shell/main_flow.h"
 #include "door/text.h"
 #include "term/input.h"
 #include "term/message_library.h"
@@ -49,12 +48,11 @@ void CheckCarrier(Door& door) {
   if (!door.term.portOpen || door.term.localMode || !door.link) return;
   if (!door.link->CarrierLost()) return;
   door.term.localMode = true;
-  // The fatal report ends the run itself and must still record the failure.
-  if (door.run.reported) return;
+  // The exit procedure and the fatal report finish what they began, on the local screen.
+  if (door.run.exiting || door.run.reported) return;
   door.os.console.Screen().SetWindow(1, ScreenModel::kRows);
   ShowMessage(door, 21, true);
-  door.caller.exitReason = kExitCarrier;
-  ExitDoor(door, kExitCarrier);
+  EndVisit(kExitCarrier);
 }
 
 void SendRemote(Door& door, std::string_view bytes) {

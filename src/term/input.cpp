@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/activity_log.h"
-#include "shell/main_flow.h"
 #include "term/comm_link.h"
 #include "term/message_library.h"
 #include "term/output.h"
@@ -103,8 +101,7 @@ void WaitForKeys(Door& door, double seconds, bool local, bool remote) {
   PutText(door, "No input in ", At{1, 1}, Colour{15, kKeep});
   PutTextHere(door, "5", Colour{4, kKeep});
   PutTextHere(door, " minutes! ", Colour{15, kKeep});
-  door.caller.exitReason = kExitTimeOut;
-  ExitDoor(door, kExitTimeOut);
+  EndVisit(kExitTimeOut);
 }
 
 void ShowField(Door& door, int row, int& col, int fg, int bg, int maxLen,
@@ -430,10 +427,7 @@ void ForceBackToBBS(Door& door) {
   PutTextHere(door, "Sysop Forcing You Back To BBS", Colour{15, kKeep});
   PutTextHere(door, " *", Colour{14, kKeep});
   door.os.console.Screen().SetAttr(7);
-  door.caller.exitReason = kExitForced;
-  WriteActivityLog(door, kExitForced);
-  CloseCommLink(door);
-  EndProgram(door);
+  EndVisit(kExitForced);
 }
 
 void ToggleKeyboardFlag(Door& door) {

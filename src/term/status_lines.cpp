@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/main_flow.h"
 #include "term/message_library.h"
 #include "term/output.h"
 
@@ -92,7 +91,7 @@ void CheckTimeLeft(Door& door, bool force) {
     caller.exitReason = kExitTimeUsed;
     if (caller.doorState == 2) {
       ShowMessage(door, 23, true);
-      ExitDoor(door, kExitTimeUsed);
+      EndVisit(kExitTimeUsed);
     }
   }
   std::string minutes = std::to_string(caller.minutesLeft);

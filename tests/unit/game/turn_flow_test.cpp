@@ -10,6 +10,7 @@
 #include "game/rules.h"
 #include "game_fixture.h"
 #include "platform/errors.h"
+#include "run_end_probe.h"
 #include "standings/player_file.h"
 
 namespace pr {
@@ -199,10 +200,9 @@ TEST_F(TurnFlowTest, ShutBoxWithHandsLeftRefusesContinue) {
 TEST_F(TurnFlowTest, QuitWithHandsLeftSavesAndAsksToLeave) {
   door.visit.monthScore = 2500;
   Type("QN");
-  EXPECT_THROW(BoardKey(door, "D"), RunEnded);
+  EXPECT_EQ(test::EndReasonOf([&] { BoardKey(door, "D"); }), 4);
   EXPECT_TRUE(Shown(39));
   EXPECT_TRUE(Shown(41));
-  EXPECT_EQ(door.caller.exitReason, 4);
   EXPECT_EQ(StoredRecord().monthlyScore, ToCurrency(2500));
 }
 
@@ -224,49 +224,46 @@ TEST_F(TurnFlowTest, NoHandsLeftDialogues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetHand(door);
-    door.caller.exitReason = 0;
     NoHandsLeft();
     if (c.shut) OnlyOpen({});
     ForgetShown();
     Type(c.keys);
-    EXPECT_THROW(EndOfHand(door), RunEnded);
+    EXPECT_EQ(test::EndReasonOf([&] { EndOfHand(door); }), 4);
     EXPECT_TRUE(Shown(c.message));
     EXPECT_TRUE(Shown(41));
     EXPECT_EQ(Shown(61), c.scoresMenu);
     EXPECT_FALSE(KeysLeft());
-    EXPECT_EQ(door.caller.exitReason, 4);
   }
 }
 
 TEST_F(TurnFlowTest, GameLoopCountsEachHandAndEndsTheDayInTheNoneLeftDialogue) {
   Type("DPDQN");
-  EXPECT_THROW(GameLoop(door), RunEnded);
+  EXPECT_EQ(test::EndReasonOf([&] { GameLoop(door); }), kExitNormal);
   EXPECT_TRUE(Shown(39));
   EXPECT_TRUE(Shown(50));
   EXPECT_EQ(world.random.reseeds_.size(), 3u) << "fixture, then two hands";
-  EXPECT_EQ(StoredRecord().handsPlayed[1], 3);
+  // The record the exit saves.
+  EXPECT_EQ(door.visit.record.handsPlayed[1], 3);
   EXPECT_FALSE(KeysLeft());
 }
 
 TEST_F(TurnFlowTest, NewHandOnAUsedUpDayGoesStraightToTheNoneLeftDialogue) {
   NoHandsLeft();
   Type("QN");
-  EXPECT_THROW(GameLoop(door), RunEnded);
+  EXPECT_EQ(test::EndReasonOf([&] { GameLoop(door); }), kExitNormal);
   EXPECT_TRUE(Shown(27));
   EXPECT_TRUE(Shown(50));
   EXPECT_FALSE(Shown(39));
-  EXPECT_EQ(StoredRecord().handsPlayed[1], 3);
+  EXPECT_EQ(door.visit.record.handsPlayed[1], 3);
 }
 
 TEST_F(TurnFlowTest, LeaveQuestionEndsTheRunEitherWay) {
   for (const std::string keys : {"XN", "Y5"}) {
     ForgetShown();
-    door.caller.exitReason = 0;
     Type(keys);
-    EXPECT_THROW(LeaveQuestion(door), RunEnded);
+    EXPECT_EQ(test::EndReasonOf([&] { LeaveQuestion(door); }), 4);
     EXPECT_TRUE(Shown(41));
     EXPECT_EQ(Shown(61), keys == "Y5");
-    EXPECT_EQ(door.caller.exitReason, 4);
     EXPECT_FALSE(KeysLeft());
   }
 }
@@ -295,12 +292,10 @@ TEST_F(TurnFlowTest, OpeningMenu) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     door.term.callerDisplay = static_cast<int16_t>(c.callerDisplay);
-    door.caller.exitReason = 0;
     ForgetShown();
     Type(c.keys);
     if (c.ends) {
-      EXPECT_THROW(OpeningMenu(door), RunEnded);
-      EXPECT_EQ(door.caller.exitReason, 3);
+      EXPECT_EQ(test::EndReasonOf([&] { OpeningMenu(door); }), 3);
     } else {
       OpeningMenu(door);
       EXPECT_FALSE(door.visit.scoresFromMenu);

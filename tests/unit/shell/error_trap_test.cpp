@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/posix.h"
+#include "run_end_probe.h"
 #include "shell_fixture.h"
 
 namespace pr::test {
@@ -76,8 +77,6 @@ TEST_F(ErrorTrapTest, AFailureDuringTheGameGetsTheFatalReport) {
             "Pip-Rush ERROR 53 on 04-01-1996 at 14:05:09\r\n");
   EXPECT_TRUE(ScreenHas("File not found"));
   EXPECT_TRUE(ScreenHas("Please notify SYSOP of program failure in Pip-Rush"));
-  EXPECT_TRUE(link.closed_);
-  EXPECT_FALSE(door.term.portOpen);
 
   // The caller got 23 empty lines, then the two lines of the report.
   const std::string sent = link.sent_;
@@ -93,11 +92,10 @@ TEST_F(ErrorTrapTest, AFailureDuringTheGameGetsTheFatalReport) {
 TEST_F(ErrorTrapTest, AHangUpDuringTheReportStillRecordsTheFailure) {
   FakeLink& link = world.ConnectCaller();
   link.DropCarrierAt(0);
-  EXPECT_THROW(ErrorTrap(door, DoorError(kErrFileNotFound)), RunEnded);
+  EXPECT_EQ(EndReasonOf([&] { ErrorTrap(door, DoorError(kErrFileNotFound)); }), 0);
   EXPECT_EQ(File("PIP-RUSH.ERR"), "Pip-Rush ERROR 53 on 04-01-1996 at 14:00:00\r\n");
   EXPECT_TRUE(ScreenHas("File not found"));
   EXPECT_TRUE(door.term.localMode);
-  EXPECT_EQ(door.caller.exitReason, 0);
 }
 
 TEST_F(ErrorTrapTest, TheReportRunsOnce) {

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/errors.h"
 #include "door/text.h"
+#include "platform/errors.h"
+#include "run_end_probe.h"
 #include "shell_fixture.h"
 #include "standings/player_file.h"
 
@@ -31,16 +32,17 @@ class MainFlowTest : public ShellTest {
   bool PromptShown() const { return Row(23).find("Press Any Key") != std::string::npos; }
 };
 
-TEST_F(MainFlowTest, EndProgramClosesAnOpenLink) {
+TEST_F(MainFlowTest, TheRunClosesAnOpenLinkAndRestoresTheTerminalWhereverItEnds) {
   FakeLink& link = world.ConnectCaller();
-  EXPECT_THROW(EndProgram(door), RunEnded);
+  EXPECT_EQ(RunProgram(door, "?"), 0);
+  EXPECT_TRUE(Shown(10));
   EXPECT_TRUE(link.closed_);
   EXPECT_FALSE(door.term.portOpen);
-  EXPECT_THROW(EndProgram(door), RunEnded);
+  EXPECT_EQ(world.console.restores_, 1);
 }
 
 struct ExitCase {
-  int reason;
+  ExitReason reason;
   bool updates;
   bool clears;
   const char* logText;
@@ -48,15 +50,15 @@ struct ExitCase {
 
 TEST(ExitDoorTest, UpdatesOnlyForTheReasonsThatDo) {
   const ExitCase cases[] = {
-      {2, false, true, "Already Played Today"},
-      {3, false, true, "Quit Before Playing"},
-      {5, false, true, "None ANSI - Aborted Game"},
-      {6, false, true, "Selected No, To Time Adjustment"},
-      {4, true, true, "Normal Exit"},
-      {7, true, true, "No-Input Time-Out"},
-      {8, true, false, "Carrier Dropped"},
-      {9, true, true, "Time Limit Exceeded"},
-      {99, false, true, "Maintenance Busy On Another Node"},
+      {kExitAlreadyPlayed, false, true, "Already Played Today"},
+      {kExitQuitBeforePlaying, false, true, "Quit Before Playing"},
+      {kExitNoAnsi, false, true, "None ANSI - Aborted Game"},
+      {kExitRefusedTime, false, true, "Selected No, To Time Adjustment"},
+      {kExitNormal, true, true, "Normal Exit"},
+      {kExitTimeOut, true, true, "No-Input Time-Out"},
+      {kExitCarrier, true, false, "Carrier Dropped"},
+      {kExitTimeUsed, true, true, "Time Limit Exceeded"},
+      {kExitMaintenanceWait, false, true, "Maintenance Busy On Another Node"},
   };
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -77,7 +79,7 @@ TEST(ExitDoorTest, UpdatesOnlyForTheReasonsThatDo) {
     door.visit.monthScore = 900;
     world.console.screen_.Set(10, 10, Cell{'x', 7});
 
-    EXPECT_THROW(ExitDoor(door, c.reason), RunEnded);
+    ExitDoor(door, c.reason);
     EXPECT_EQ(door.caller.exitReason, c.reason);
     EXPECT_EQ(world.console.screen_.At(10, 10).ch, c.clears ? ' ' : 'x');
     const std::string row1 = world.console.RowText(1);
@@ -97,6 +99,46 @@ TEST(ExitDoorTest, UpdatesOnlyForTheReasonsThatDo) {
     EXPECT_EQ(log, std::string(58, '=') + "\r\nIN: EVE 14:00 04-01-1996 Local Color\r\nOUT: 14:00 " +
                        c.logText + "\r\n");
   }
+}
+
+// The force-back key has shown its line: only the log is written.
+TEST_F(MainFlowTest, AForcedExitWritesTheLogAndNothingElse) {
+  door.config.keepLog = true;
+  door.caller.logInLine = "IN: EVE 14:00 04-01-1996 Local Color";
+  door.visit.playerRecNo = 1;
+  world.console.screen_.Set(12, 24, Cell{'*', 7});
+  ExitDoor(door, kExitForced);
+  EXPECT_EQ(File("PIP-RUSH.LOG"), std::string(58, '=') +
+                                      "\r\nIN: EVE 14:00 04-01-1996 Local Color\r\nOUT: 14:00 "
+                                      "Forced Off By Sysop\r\n");
+  EXPECT_FALSE(Exists("PIP-RUSH.DAT"));
+  EXPECT_EQ(world.console.screen_.At(12, 24).ch, '*');
+  EXPECT_FALSE(ScreenHas("Closing the"));
+}
+
+// A hang-up while the exit writes its lines silences the line; the update and the log are
+// done once, for the reason the visit ended with.
+TEST_F(MainFlowTest, AHangUpDuringTheExitFinishesItOnce) {
+  door.config.keepLog = true;
+  door.caller.logInLine = "IN: EVE 14:00 04-01-1996 Local Color";
+  PlayerRecord record;
+  record.name = PadOrCut("EVE", 30);
+  world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
+  door.visit.record = record;
+  door.visit.playerRecNo = 1;
+  door.visit.playDay = 1;
+  door.visit.monthScore = 900;
+  FakeLink& link = world.ConnectCaller();
+  link.DropCarrierAt(0);
+  ExitDoor(door, kExitNormal);
+  EXPECT_TRUE(door.term.localMode);
+  EXPECT_FALSE(Shown(21));
+  EXPECT_EQ(Row(1).rfind("Updating Records & Bulletins.....", 0), 0u);
+  EXPECT_EQ(Row(3).rfind("Closing the", 0), 0u);
+  EXPECT_EQ(DecodePlayerRecord(File("PIP-RUSH.DAT")).monthlyScore, ToCurrency(900));
+  const std::string log = File("PIP-RUSH.LOG");
+  EXPECT_EQ(log.find("OUT: "), log.rfind("OUT: "));
+  EXPECT_NE(log.find("OUT: 14:00 Normal Exit\r\n"), std::string::npos);
 }
 
 TEST_F(MainFlowTest, LocalPlayOnAColourScreenAsksNothing) {
@@ -139,8 +181,8 @@ TEST_F(MainFlowTest, AbortAtTheColourQuestionEndsTheRun) {
   door.run.commandTail = "LOCAL";
   world.console.displayKind_ = 2;
   TypeKeys("a");
-  EXPECT_THROW(DoorStart(door), RunEnded);
-  EXPECT_EQ(door.caller.exitReason, kExitNoAnsi);
+  EXPECT_EQ(EndReasonOf([&] { DoorStart(door); }), kExitNoAnsi);
+  ExitDoor(door, kExitNoAnsi);
   EXPECT_EQ(LastLogLine(), "OUT: 14:00 None ANSI - Aborted Game");
 }
 
@@ -168,8 +210,8 @@ TEST_F(MainFlowTest, ATimeCutBeforeMidnightIsAskedAbout) {
   EXPECT_EQ(door.run.failStage, 0);
 
   TypeKeys("n");
-  EXPECT_THROW(DoorStart(door), RunEnded);
-  EXPECT_EQ(door.caller.exitReason, kExitRefusedTime);
+  EXPECT_EQ(EndReasonOf([&] { DoorStart(door); }), kExitRefusedTime);
+  ExitDoor(door, kExitRefusedTime);
   EXPECT_NE(File("PIP-RUSH.LOG").find("OUT: 23:50 Selected No, To Time Adjustment\r\n"),
             std::string::npos);
 }

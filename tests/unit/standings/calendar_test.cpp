@@ -10,7 +10,7 @@
 #include "fake_platform.h"
 #include "marker_library.h"
 #include "platform/errors.h"
-#include "shell/main_flow.h"
+#include "run_end_probe.h"
 #include "standings/player_file.h"
 #include "term/message_library.h"
 
@@ -304,8 +304,7 @@ TEST_F(CalendarTest, CheckEntrySendsAwayACallerWithNothingLeft) {
     door.visit.record.extraDays = static_cast<int16_t>(c.extraDays);
     door.visit.missedDays = static_cast<int16_t>(c.missed);
     door.visit.aheadDays = static_cast<int16_t>(c.ahead);
-    EXPECT_THROW(CheckEntry(door), RunEnded) << c.name;
-    EXPECT_EQ(door.caller.exitReason, kExitAlreadyPlayed) << c.name;
+    EXPECT_EQ(test::EndReasonOf([&] { CheckEntry(door); }), kExitAlreadyPlayed) << c.name;
     const std::string sent = link.TakeSent();
     const size_t shown = sent.find("<44>");
     ASSERT_NE(shown, std::string::npos) << c.name;
@@ -395,10 +394,9 @@ TEST(ExtraDayLeaving, LeavesWhenNoExtraDayIsLeft) {
     door.visit.extraDaysThisVisit = static_cast<int16_t>(c.thisVisit);
     door.visit.record.extraDays = static_cast<int16_t>(c.dateExtra);
     scene.Type(std::string(c.keys) + "N");  // "N" answers the leave question
-    EXPECT_THROW(ChooseExtraDay(door), RunEnded) << c.name;
+    EXPECT_EQ(test::EndReasonOf([&] { ChooseExtraDay(door); }), kExitNormal) << c.name;
     EXPECT_EQ(door.visit.playDay, 10) << c.name;
     EXPECT_EQ(door.visit.record.extraDays, c.dateExtra) << c.name;
-    EXPECT_EQ(door.caller.exitReason, kExitNormal) << c.name;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "term/comm_link.h"
 
+#include "run_end_probe.h"
 #include "term/output.h"
 #include "term_fixture.h"
 
@@ -80,9 +81,8 @@ TEST_F(CommLinkTest, CarrierLossShowsMessage21LocallyAndLeavesWithReason8) {
   Messages({{21, "\x1bP\x0a\x01" "Carrier lost"}});
   PieceLink& link = Caller();
   link.DropCarrierAt(0);
-  EXPECT_THROW(PutText(door, "never sent", At{1, 1}, Colour{14, 0}), RunEnded);
+  EXPECT_EQ(EndReasonOf([&] { PutText(door, "never sent", At{1, 1}, Colour{14, 0}); }), 8);
   EXPECT_TRUE(door.term.localMode);
-  EXPECT_EQ(door.caller.exitReason, 8);
   EXPECT_EQ(link.TakeSent(), "");
   EXPECT_EQ(Screen().WindowBottom(), 25);
   EXPECT_EQ(Cells(10, 1, 12), "Carrier lost");

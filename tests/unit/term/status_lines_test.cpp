@@ -1,5 +1,6 @@
 #include "term/status_lines.h"
 
+#include "run_end_probe.h"
 #include "term/output.h"
 #include "term_fixture.h"
 
@@ -97,8 +98,7 @@ TEST_F(StatusLinesTest, TimeUsedUpInTheGameEndsTheCall) {
   Messages({{23, "\x1bP\x02\x01Time is up"}});
   PieceLink& link = Caller();
   door.caller.endTime = 14 * 3600 - 1;
-  EXPECT_THROW(CheckTimeLeft(door, false), RunEnded);
-  EXPECT_EQ(door.caller.exitReason, 9);
+  EXPECT_EQ(EndReasonOf([&] { CheckTimeLeft(door, false); }), 9);
   EXPECT_NE(link.TakeSent().find("Time is up"), std::string::npos);
 }
 
