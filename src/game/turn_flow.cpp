@@ -14,7 +14,7 @@
 #include "term/input.h"
 #include "term/message_library.h"
 #include "term/output.h"
-#include "term/standings_screen.h"
+#include "game/standings_screen.h"
 
 namespace pr {
 

@@ -1,6 +1,7 @@
 #include "shell/main_flow.h"
 
 #include "game/turn_flow.h"
+#include "league/league.h"
 #include "platform/errors.h"
 #include "shell/activity_log.h"
 #include "shell/command_line.h"
@@ -10,7 +11,7 @@
 #include "standings/calendar.h"
 #include "standings/maintenance.h"
 #include "standings/player_file.h"
-#include "term/bulletins.h"
+#include "standings/bulletins.h"
 #include "term/comm_link.h"
 #include "term/input.h"
 #include "term/message_library.h"
@@ -137,6 +138,7 @@ void RunDoor(Door& door) {
   ShowTitleFile(door);
   RunMaintenance(door);
   FindOrCreatePlayer(door, door.caller.userName);
+  if (door.visit.leagueActive) FindLeagueNumber(door);
   OpeningMenu(door);
   CheckEntry(door);
   LoadRunningTotals(door);

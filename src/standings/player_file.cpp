@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "league/league.h"
 #include "platform/errors.h"
 #include "door/file_operation.h"
 #include "door/text.h"
@@ -104,7 +103,6 @@ bool SignInOn(Door& door, File& file, int n) {
   if (n == 0) return false;
   visit.record = ReadPlayer(file, n);
   visit.playerRecNo = RecordNumber(n);
-  if (visit.leagueActive) FindLeagueNumber(door);
   BeginDay(door, file);
   return true;
 }

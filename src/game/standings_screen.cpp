@@ -1,4 +1,4 @@
-#include "term/standings_screen.h"
+#include "game/standings_screen.h"
 
 namespace pr {
 

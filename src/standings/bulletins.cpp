@@ -1,4 +1,4 @@
-#include "term/bulletins.h"
+#include "standings/bulletins.h"
 
 namespace pr {
 
