@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "door/league_port.h"
 #include "door/run_end.h"
 #include "platform/platform.h"
 
@@ -147,6 +148,7 @@ struct Door {
   Visit visit;
   HandState hand;
   std::unique_ptr<Link> link;  // the caller's line while portOpen
+  LeaguePort* league = nullptr;  // plugged in by the spine
 };
 
 }  // namespace pr

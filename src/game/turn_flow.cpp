@@ -6,7 +6,6 @@
 #include "game/board.h"
 #include "game/past_months.h"
 #include "game/rules.h"
-#include "league/league.h"
 #include "standings/calendar.h"
 #include "standings/champions.h"
 #include "standings/maintenance.h"
@@ -231,7 +230,7 @@ void LeaveQuestion(Door& door) {
       break;
     }
     if (key == "N") {
-      if (door.visit.leagueActive) WriteNodeRecord(door);
+      if (door.visit.leagueActive && door.league) door.league->WriteNodeRecord(door);
       break;
     }
   }
@@ -241,7 +240,8 @@ void LeaveQuestion(Door& door) {
 
 void ScoresMenu(Door& door) {
   Visit& visit = door.visit;
-  if (!visit.scoresFromMenu && visit.leagueActive) WriteNodeRecord(door);
+  if (!visit.scoresFromMenu && visit.leagueActive && door.league)
+    door.league->WriteNodeRecord(door);
   for (;;) {
     std::string choice = ShowHotKeyMenu(door, 61, "12345");
     for (bool redraw = false; !redraw;) {
@@ -252,10 +252,10 @@ void ScoresMenu(Door& door) {
         ShowPastMonths(door);
         redraw = true;
       } else if (choice == "3") {
-        ShowLeagueStandings(door);
+        if (door.league) door.league->ShowStandings(door);
         redraw = true;
       } else if (choice == "4" && visit.leagueActive) {
-        ShowLeagueMembers(door);
+        if (door.league) door.league->ShowMembers(door);
         redraw = true;
       } else if (choice == "5") {
         if (!visit.scoresFromMenu) EndVisit(kExitNormal);

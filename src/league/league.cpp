@@ -6,8 +6,8 @@ namespace pr {
 // the node record or the member list.
 void RunLeagueProcessing(Door&) {}
 void FindLeagueNumber(Door&) {}
-void WriteNodeRecord(Door&) {}
-void ShowLeagueStandings(Door&) {}
-void ShowLeagueMembers(Door&) {}
+void League::WriteNodeRecord(Door&) {}
+void League::ShowStandings(Door&) {}
+void League::ShowMembers(Door&) {}
 
 }  // namespace pr

@@ -5,10 +5,15 @@
 
 namespace pr {
 
+// The league's part of a visit, plugged into the game by the spine.
+class League : public LeaguePort {
+ public:
+  void WriteNodeRecord(Door& door) override;
+  void ShowStandings(Door& door) override;
+  void ShowMembers(Door& door) override;
+};
+
 void RunLeagueProcessing(Door& door);
 void FindLeagueNumber(Door& door);
-void WriteNodeRecord(Door& door);
-void ShowLeagueStandings(Door& door);
-void ShowLeagueMembers(Door& door);
 
 }  // namespace pr

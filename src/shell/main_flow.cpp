@@ -123,11 +123,14 @@ void UpdateRecordsAndBulletins(Door& door, ExitReason reason) {
 
 int RunProgram(Door& door, const std::string& commandTail) {
   door.run.commandTail = UpperCase(commandTail);
+  League league;
+  door.league = &league;
   const ExitReason reason = RunToEnd(door, [&] { RunDoor(door); });
   // The exit procedure cannot end the run again: a failure in it ends in the fatal report.
   if (reason != kExitNone) RunToEnd(door, [&] { ExitDoor(door, reason); });
   CloseCommLink(door);
   door.os.console.Restore();
+  door.league = nullptr;
   return 0;
 }
 
