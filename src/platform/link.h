@@ -24,9 +24,26 @@ class Link {
   virtual void Close() = 0;
 };
 
-// What the door's port setting asks for: the text before and after the first "/".
+// The line a port setting names on Linux.
+struct PortTarget {
+  enum class Kind {
+    kNone,        // the setting names nothing: no port is opened
+    kStdio,       // standard input/output inherited from the BBS
+    kDescriptor,  // another inherited descriptor
+    kDevice,      // a serial device under /dev
+    kNoSuchPort,  // an address no Linux serial device stands for
+  };
+  Kind kind = Kind::kNone;
+  int fd = -1;          // kDescriptor
+  std::string device;   // kDevice: a plain name under /dev, e.g. "ttyS1"
+  bool named = false;   // kDevice: the setting spelt the name (it may not exist)
+  std::string setting;  // the setting as written, for messages
+};
+
+// What the door's port setting asks for: the line named by the text before the first "/",
+// and the text after it.
 struct LinkRequest {
-  std::string portText;
+  PortTarget port;
   std::string irqText;
   bool fossil = false;
 };

@@ -18,7 +18,6 @@
 
 #include "platform/errors.h"
 #include "platform/link.h"
-#include "platform/port_setting.h"
 #include "platform/posix.h"
 
 namespace pr {
@@ -286,12 +285,12 @@ class PosixLinkOpener : public LinkOpener {
  public:
   std::unique_ptr<Link> Open(const LinkRequest& request) override {
     // The fossil flag asks for a resident driver; Linux has none, the device is used as it is.
-    const PortTarget target = ParsePortSetting(request.portText);
+    const PortTarget& target = request.port;
     LineSetup line;
     switch (target.kind) {
       case PortTarget::Kind::kNone: return nullptr;
       case PortTarget::Kind::kNoSuchPort:
-        PortError("no serial port at \"" + request.portText + "\"");
+        PortError("no serial port at \"" + target.setting + "\"");
       case PortTarget::Kind::kStdio:
         RequireDescriptor(0);
         RequireDescriptor(1);

@@ -1,22 +1,12 @@
 #include "term/comm_link.h"
 
-#include "door/text.h"
+#include "door/port_setting.h"
 #include "term/input.h"
 #include "term/message_library.h"
 
 namespace pr {
 
 namespace {
-
-// The BBS handed the caller over on our own standard input/output: the terminal there is
-// the caller's, not the sysop's. Another inherited descriptor leaves the console alone.
-bool IsOwnStandardLine(const std::string& portText) {
-  const std::string port = UpperCase(Trim(portText));
-  if (port == "STDIO") return true;
-  if (port.rfind("FD", 0) != 0) return false;
-  const std::string number = Trim(port.substr(2));
-  return number == "0" || number == "1";
-}
 
 // A plain console line on the local screen, outside the output layer.
 void ConsoleLine(Door& door, std::string_view text) {
@@ -30,9 +20,11 @@ void ConsoleLine(Door& door, std::string_view text) {
 
 void OpenCommLink(Door& door) {
   if (door.term.localMode) return;
-  const LinkRequest request{door.config.portSetting, door.config.irqSetting,
+  const LinkRequest request{ParsePortSetting(door.config.portSetting), door.config.irqSetting,
                             door.term.fossilInUse};
-  if (IsOwnStandardLine(request.portText)) door.os.console.ReleaseTerminal();
+  // The BBS handed the caller over on our own standard input/output: the terminal there is
+  // the caller's, not the sysop's. Another inherited descriptor leaves the console alone.
+  if (IsOwnStandardLine(request.port)) door.os.console.ReleaseTerminal();
   door.link = door.os.links.Open(request);
   if (!door.link) return;  // a port setting that names no port: nothing reaches the caller
   if (door.term.fossilInUse) {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "door/port_setting.h"
 #include "platform/errors.h"
 #include "platform/posix.h"
 #include "term/formatting.h"
@@ -182,7 +183,7 @@ void FakeWorld::StartGame(int seconds) {
 }
 
 FakeLink& FakeWorld::ConnectCaller() {
-  door->link = links.Open(LinkRequest{"1", "", false});
+  door->link = links.Open(LinkRequest{ParsePortSetting("1"), "", false});
   waiter.link_ = links.last_;
   door->term.localMode = false;
   door->term.portOpen = true;

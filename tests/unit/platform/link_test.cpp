@@ -10,8 +10,8 @@
 
 #include <string>
 
+#include "door/port_setting.h"
 #include "platform/errors.h"
-#include "platform/port_setting.h"
 #include "platform/posix.h"
 
 namespace pr {
@@ -19,56 +19,11 @@ namespace {
 
 constexpr char kIac = '\xff', kWill = '\xfb', kWont = '\xfc', kDo = '\xfd', kDont = '\xfe';
 
-TEST(PortSettingTest, NamesTheLineToOpen) {
-  using Kind = PortTarget::Kind;
-  struct Case {
-    const char* text;
-    Kind kind;
-    int fd;
-    const char* device;
-    bool named;
-  } cases[] = {
-      {"STDIO", Kind::kStdio, -1, "", false},
-      {" stdio ", Kind::kStdio, -1, "", false},
-      {"FD3", Kind::kDescriptor, 3, "", false},
-      {"fd 12", Kind::kDescriptor, 12, "", false},
-      {"1", Kind::kDevice, -1, "ttyS0", false},
-      {"4", Kind::kDevice, -1, "ttyS3", false},
-      {"  2", Kind::kDevice, -1, "ttyS1", false},
-      {"&H3F8", Kind::kDevice, -1, "ttyS0", false},
-      {"&h2f8", Kind::kDevice, -1, "ttyS1", false},
-      {"&H3E8", Kind::kDevice, -1, "ttyS2", false},
-      {"&H2E8", Kind::kDevice, -1, "ttyS3", false},
-      {"1016", Kind::kDevice, -1, "ttyS0", false},  // 3F8h in decimal
-      {"&H2A0", Kind::kNoSuchPort, -1, "", false},
-      {"9", Kind::kNoSuchPort, -1, "", false},
-      {"ttyUSB0", Kind::kDevice, -1, "ttyUSB0", true},
-      {"/dev/ttyACM1", Kind::kDevice, -1, "ttyACM1", true},
-      {"0", Kind::kDevice, -1, "0", true},
-      {"", Kind::kNone, -1, "", false},
-      {"../etc/passwd", Kind::kNone, -1, "", false},
-      {"/dev/../etc/x", Kind::kNone, -1, "", false},
-      {"sub/ttyS0", Kind::kNone, -1, "", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    PortTarget t = ParsePortSetting(c.text);
-    EXPECT_EQ(t.kind, c.kind);
-    if (c.kind == Kind::kDescriptor) {
-      EXPECT_EQ(t.fd, c.fd);
-    }
-    if (c.kind == Kind::kDevice) {
-      EXPECT_EQ(t.device, c.device);
-      EXPECT_EQ(t.named, c.named);
-    }
-  }
-}
-
 TEST(LinkOpenerTest, SettingsThatNameNoPortOpenNone) {
   auto opener = MakeLinkOpener();
-  EXPECT_EQ(opener->Open(LinkRequest{"0", "", false}), nullptr);
-  EXPECT_EQ(opener->Open(LinkRequest{"nosuchdevice0", "", true}), nullptr);
-  EXPECT_EQ(opener->Open(LinkRequest{"", "", false}), nullptr);
+  EXPECT_EQ(opener->Open(LinkRequest{ParsePortSetting("0"), "", false}), nullptr);
+  EXPECT_EQ(opener->Open(LinkRequest{ParsePortSetting("nosuchdevice0"), "", true}), nullptr);
+  EXPECT_EQ(opener->Open(LinkRequest{ParsePortSetting(""), "", false}), nullptr);
 }
 
 TEST(LinkOpenerTest, AnUnopenablePortIsError57) {
@@ -76,7 +31,7 @@ TEST(LinkOpenerTest, AnUnopenablePortIsError57) {
   for (const char* setting : {"&H2A0", "FD987", "null"}) {
     SCOPED_TRACE(setting);
     try {
-      opener->Open(LinkRequest{setting, "", false});
+      opener->Open(LinkRequest{ParsePortSetting(setting), "", false});
       ADD_FAILURE() << "opened";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.Number(), kErrDeviceIo);
@@ -122,7 +77,8 @@ class SocketLinkTest : public testing::Test {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     door_ = pair[0];
     peer_ = pair[1];
-    link_ = MakeLinkOpener()->Open(LinkRequest{"FD" + std::to_string(door_), "", false});
+    link_ = MakeLinkOpener()->Open(
+        LinkRequest{ParsePortSetting("FD" + std::to_string(door_)), "", false});
     ASSERT_NE(link_, nullptr);
   }
   void TearDown() override {
@@ -164,7 +120,8 @@ TEST_F(SocketLinkTest, CarrierIsLostWhenThePeerHangsUp) {
 TEST(PipeLinkTest, APipeCarriesBytesAndItsEndIsAHangUp) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  auto link = MakeLinkOpener()->Open(LinkRequest{"FD" + std::to_string(fds[0]), "", false});
+  auto link = MakeLinkOpener()->Open(
+      LinkRequest{ParsePortSetting("FD" + std::to_string(fds[0])), "", false});
   ASSERT_NE(link, nullptr);
   EXPECT_FALSE(link->ByteWaiting());
   Put(fds[1], "\x1b[A\xff");
@@ -184,7 +141,8 @@ TEST(TtyLinkTest, ATerminalLineIsRawWhileOpenAndRestoredOnClose) {
   termios before{};
   tcgetattr(slave, &before);
   ASSERT_TRUE(before.c_lflag & ICANON);
-  auto link = MakeLinkOpener()->Open(LinkRequest{"FD" + std::to_string(slave), "", false});
+  auto link = MakeLinkOpener()->Open(
+      LinkRequest{ParsePortSetting("FD" + std::to_string(slave)), "", false});
   ASSERT_NE(link, nullptr);
   termios during{};
   tcgetattr(slave, &during);
@@ -207,7 +165,8 @@ TEST(TtyLinkTest, ATerminalLineIsRawWhileOpenAndRestoredOnClose) {
 TEST(TtyLinkTest, HangingUpTheTerminalIsCarrierLost) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  auto link = MakeLinkOpener()->Open(LinkRequest{"FD" + std::to_string(slave), "", false});
+  auto link = MakeLinkOpener()->Open(
+      LinkRequest{ParsePortSetting("FD" + std::to_string(slave)), "", false});
   ASSERT_NE(link, nullptr);
   EXPECT_FALSE(link->CarrierLost());
   close(master);

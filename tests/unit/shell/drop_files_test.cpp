@@ -140,7 +140,7 @@ TEST_F(DropFileTest, OpensThePortOfTheConfigurationNotOfTheDropFile) {
   DropFile("DOOR.SYS", NumberedLines({{1, "COM2:"}, {10, "Bob"}, {19, "10"}}, 52));
   ReadDropFile(door);
   ASSERT_EQ(world.links.requests_.size(), 1u);
-  EXPECT_EQ(world.links.requests_[0].portText, "&H3F8");
+  EXPECT_EQ(world.links.requests_[0].port.setting, "&H3F8");
   EXPECT_EQ(world.links.requests_[0].irqText, "4");
   EXPECT_TRUE(world.links.requests_[0].fossil);
   EXPECT_EQ(door.config.portSetting, "&H3F8");
@@ -148,7 +148,7 @@ TEST_F(DropFileTest, OpensThePortOfTheConfigurationNotOfTheDropFile) {
 
   door.config.portSetting = "2";
   ReadDropFile(door);
-  EXPECT_EQ(world.links.requests_.back().portText, "2");
+  EXPECT_EQ(world.links.requests_.back().port.setting, "2");
   EXPECT_EQ(door.config.irqSetting, "");
 }
 

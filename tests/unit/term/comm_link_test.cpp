@@ -24,7 +24,7 @@ TEST_F(CommLinkTest, OpensThePortOfTheSetting) {
   door.config.irqSetting = "5";
   OpenCommLink(door);
   ASSERT_EQ(world.links.requests_.size(), 1u);
-  EXPECT_EQ(world.links.requests_[0].portText, "&H2E8");
+  EXPECT_EQ(world.links.requests_[0].port.setting, "&H2E8");
   EXPECT_EQ(world.links.requests_[0].irqText, "5");
   EXPECT_FALSE(world.links.requests_[0].fossil);
   EXPECT_TRUE(door.term.portOpen);

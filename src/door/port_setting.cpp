@@ -1,0 +1,75 @@
+#include "door/port_setting.h"
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+
+#include "door/numbers.h"
+#include "door/text.h"
+
+namespace pr {
+
+namespace {
+
+bool AllDigits(std::string_view s) {
+  if (s.empty() || s.size() > 9) return false;
+  for (char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// A single name under /dev: no way up or into other directories.
+bool PlainDeviceName(std::string_view s) {
+  if (s.empty() || s == "." || s == "..") return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.')
+      return false;
+  return true;
+}
+
+}  // namespace
+
+PortTarget ParsePortSetting(std::string_view portText) {
+  const std::string text = Trim(portText);
+  const std::string upper = UpperCase(text);
+  PortTarget target;
+  target.setting = text;
+  if (upper == "STDIO") {
+    target.kind = PortTarget::Kind::kStdio;
+    return target;
+  }
+  if (const std::string digits = upper.rfind("FD", 0) == 0 ? Trim(upper.substr(2)) : "";
+      AllDigits(digits)) {
+    target.kind = PortTarget::Kind::kDescriptor;
+    target.fd = std::stoi(digits);
+    return target;
+  }
+  // A number is read as every number of the configuration is.
+  if (const int64_t number = RoundHalfEven(ReadNumber(text)); number != 0) {
+    static constexpr int64_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    for (int i = 0; i < 4; ++i) {
+      if (number == i + 1 || number == kBases[i]) {
+        target.kind = PortTarget::Kind::kDevice;
+        target.device = "ttyS" + std::to_string(i);
+        return target;
+      }
+    }
+    target.kind = PortTarget::Kind::kNoSuchPort;
+    return target;
+  }
+  std::string_view name = text;
+  if (name.rfind("/dev/", 0) == 0) name.remove_prefix(5);
+  if (PlainDeviceName(name)) {
+    target.kind = PortTarget::Kind::kDevice;
+    target.device = std::string(name);
+    target.named = true;
+  }
+  return target;
+}
+
+bool IsOwnStandardLine(const PortTarget& port) {
+  return port.kind == PortTarget::Kind::kStdio ||
+         (port.kind == PortTarget::Kind::kDescriptor && (port.fd == 0 || port.fd == 1));
+}
+
+}  // namespace pr
