@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       pr::ReadConfig(door);
       pr::ReadGameSettings(door);
-      pr::ReadDropFile(door);
+      pr::TakeCaller(door, pr::ReadDropFile(door));
     } catch (const pr::DoorError& error) {
       pr::ErrorTrap(door, error);
     }

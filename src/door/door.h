@@ -35,7 +35,6 @@ struct DoorConfig {
   int handsPerDay = 1;
   int extraDaysPerDay = 0;
   int playAheadStartDay = 31;
-  std::string bbsNameUpper;
 };
 
 // The caller of this run and the run's progress.
@@ -69,7 +68,6 @@ struct TermState {
   std::string lastKey;
   int32_t lastActivity = 0;
   bool chatEnded = false;
-  bool multitasker = false;
   bool keyboardFlag = false;
   std::string eraseLocal;   // erases the character left of the local cursor
   std::string eraseRemote;  // BS, blank, BS for the caller
@@ -110,7 +108,6 @@ struct Visit {
   int16_t playDay = 0;
   int32_t todayScore = 0;
   int32_t monthScore = 0;
-  std::string nameCopy;
   bool mayPlay = false;
   int16_t missedDays = 0;
   int16_t aheadDays = 0;

@@ -64,7 +64,7 @@ void DoorInit(Door& door) {
   door.term.fossilInUse = Has(tail, "FOSSIL");
   door.run.splitSwitch = Has(tail, "SPLIT");
   door.run.aliasSwitch = Has(tail, "ALIAS");
-  ReadDropFile(door);
+  TakeCaller(door, ReadDropFile(door));
 }
 
 void SplitEffect(Door& door) {

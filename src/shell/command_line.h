@@ -7,7 +7,7 @@
 
 namespace pr {
 
-// The configuration, the command line, the drop file and the comm link, in that order.
+// The configuration, the command line and the caller of the drop file, in that order.
 // Returns only in the door modes.
 void DoorInit(Door& door);
 // The local picture parting to both sides (the SPLIT switch).

@@ -79,11 +79,7 @@ int ClampPlayAheadStartDay(int value) { return value < 1 || value > 31 ? 31 : va
 void ReadConfig(Door& door) {
   if (!door.os.files.Exists(ConfigName())) {
     door.run.failStage = 1;
-    // Only the SETUP word names another file: a door started without its configuration
-    // creates the one it reads.
-    const std::string& tail = door.run.commandTail;
-    door.run.configName =
-        tail.find("SETUP") != std::string::npos ? SetupFileName(tail) : ConfigName();
+    door.run.configName = SetupFileName(door.run.commandTail);
     RunSetupTool(door, door.run.configName);
     EndProgram();
   }
@@ -111,7 +107,6 @@ void ReadGameSettings(Door& door) {
   config.handsPerDay = ClampHandsPerDay(ReadWholeNumber(Trim(lines[11])));
   config.extraDaysPerDay = ClampExtraDaysPerDay(ReadWholeNumber(Trim(lines[12])));
   config.playAheadStartDay = ClampPlayAheadStartDay(ReadWholeNumber(lines[13]));
-  config.bbsNameUpper = UpperCase(Trim(lines[2]));
 }
 
 }  // namespace pr

@@ -10,7 +10,7 @@ namespace pr {
 
 // Fills lines 1-11 of the configuration, or runs the setup tool when the file is missing.
 void ReadConfig(Door& door);
-// Reads the file again for handsPerDay, extraDaysPerDay, playAheadStartDay, bbsNameUpper.
+// Reads the file again for handsPerDay, extraDaysPerDay and playAheadStartDay.
 void ReadGameSettings(Door& door);
 
 // The clamping rules of lines 12-14.

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/errors.h"
-#include "shell/error_trap.h"
 #include "door/numbers.h"
 #include "door/text.h"
-#include "term/comm_link.h"
+#include "platform/errors.h"
+#include "shell/error_trap.h"
 #include "term/status_lines.h"
 
 namespace pr {
@@ -84,9 +83,9 @@ DropValues ReadDorinfo(const DropLines& line) {
 }
 
 // Line 5 reads like "19200 BAUD,N,8,1"; a line without a blank cannot be cut.
-std::string DorinfoSpeed(const DropLines& line) {
+std::optional<std::string> DorinfoSpeed(const DropLines& line) {
   const size_t blank = line[5].find(' ');
-  if (blank == std::string::npos) throw DoorError(kErrIllegalCall, "drop file speed line");
+  if (blank == std::string::npos) return std::nullopt;
   return Trim(line[5].substr(0, blank));
 }
 
@@ -120,20 +119,18 @@ std::vector<std::string> ReadDropLines(Door& door) {
   });
 }
 
-void SetUpLocalPlayer(Door& door) {
-  door.caller.userName = door.run.aliasSwitch ? "SYSOP" : UpperCase(door.config.sysopName);
-  door.caller.speedText = "Local";
-  SetCallerTime(door, kMostMinutes);
+DropCaller LocalPlayer(const Door& door) {
+  return DropCaller{.userName = door.run.aliasSwitch ? "SYSOP" : UpperCase(door.config.sysopName),
+                    .minutes = kMostMinutes,
+                    .ansi = false,
+                    .rip = false,
+                    .local = true,
+                    .speedText = "Local"};
 }
 
-}  // namespace
-
-void ReadDropFile(Door& door) {
-  if (door.term.localMode) {
-    SetUpLocalPlayer(door);
-    return;
-  }
-  DoorConfig& config = door.config;
+// The port part of the setting stays in portSetting, the text after the first "/" is the
+// IRQ part.
+void SplitPortSetting(DoorConfig& config) {
   const size_t slash = config.portSetting.find('/');
   if (slash != std::string::npos) {
     config.irqSetting = config.portSetting.substr(slash + 1);
@@ -141,6 +138,14 @@ void ReadDropFile(Door& door) {
   } else {
     config.irqSetting.clear();
   }
+}
+
+}  // namespace
+
+DropCaller ReadDropFile(Door& door) {
+  if (door.term.localMode) return LocalPlayer(door);
+  DoorConfig& config = door.config;
+  SplitPortSetting(config);
 
   if (!DropFileExists(door, config.dropFilePath)) {
     door.run.failStage = 3;
@@ -162,17 +167,29 @@ void ReadDropFile(Door& door) {
       throw DoorError(kErrDoorRaised, "drop file format of " + config.dropFileName);
   }
 
-  door.term.localMode = values.local;
-  door.term.callerDisplay = values.ansi ? 1 : 0;
-  door.caller.ripGraphics = values.rip;
-  SetCallerTime(door, values.minutes);
+  DropCaller caller{.userName = UpperCase(Trim(values.name)),
+                    .minutes = values.minutes,
+                    .ansi = values.ansi,
+                    .rip = values.rip,
+                    .local = values.local,
+                    .speedText = values.speed};
   if (values.local) {
-    door.caller.speedText = "Local";
-  } else {
-    door.caller.speedText = format == DropFormat::kDorinfo ? DorinfoSpeed(line) : values.speed;
+    caller.speedText = "Local";
+  } else if (format == DropFormat::kDorinfo) {
+    caller.speedText = DorinfoSpeed(line);
   }
-  door.caller.userName = UpperCase(Trim(values.name));
-  if (!values.local) OpenCommLink(door);
+  return caller;
+}
+
+void TakeCaller(Door& door, const DropCaller& caller) {
+  door.term.localMode = caller.local;
+  door.term.callerDisplay = caller.ansi ? 1 : 0;
+  door.caller.ripGraphics = caller.rip;
+  SetCallerTime(door, caller.minutes);
+  // Only now does an unreadable speed fail: the caller's time is already set.
+  if (!caller.speedText) throw DoorError(kErrIllegalCall, "drop file speed line");
+  door.caller.speedText = *caller.speedText;
+  door.caller.userName = caller.userName;
 }
 
 void SetCallerTime(Door& door, int minutes) {

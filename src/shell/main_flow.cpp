@@ -155,9 +155,8 @@ void DoorStart(Door& door) {
   term.portOpen = false;
   PrepareEraseSequences(door);
   term.localDisplay = static_cast<int16_t>(door.os.console.DisplayKind());
-  // No multitasker to give time slices to: every wait of the input layer blocks.
-  term.multitasker = false;
   DoorInit(door);
+  OpenCommLink(door);
 
   if (term.localMode) term.callerDisplay = term.localDisplay;
   if (door.caller.ripGraphics) PutTextHere(door, "!|w0000270N02|1K|#|#|#\r", kSameColour);

@@ -48,8 +48,12 @@ void WaitForLocalKey(Door& door) {
 }  // namespace
 
 std::string SetupFileName(const std::string& upperTail) {
+  const size_t at = upperTail.find("SETUP");
+  // Without the word, nothing of the tail names a file: a door started without its
+  // configuration creates the one it reads.
+  if (at == std::string::npos) return std::string(kFileBase) + ".CFG";
   std::string rest = upperTail;
-  if (const size_t at = rest.find("SETUP"); at != std::string::npos) rest.replace(at, 5, "     ");
+  rest.replace(at, 5, "     ");
   rest = Trim(rest);
   return rest.empty() ? std::string(kFileBase) + ".CFG" : rest;
 }

@@ -9,8 +9,9 @@ namespace pr {
 
 // Edits the configuration file of the given name. Returns when the sysop leaves it.
 void RunSetupTool(Door& door, const std::string& configName);
-// The file the SETUP word asks for: the upper-cased tail with its first "SETUP" blanked out,
-// trimmed; the door's own configuration file when nothing is left.
+// The file the setup tool edits for the upper-cased command tail: the tail with its first
+// "SETUP" blanked out, trimmed; the door's own configuration file when nothing is left or
+// the tail has no "SETUP".
 std::string SetupFileName(const std::string& upperTail);
 
 }  // namespace pr

@@ -212,7 +212,6 @@ void LoadRunningTotals(Door& door) {
   const int32_t today = CurrencyToInt32(visit.record.dailyScore[visit.playDay]);
   visit.monthScore = month;
   visit.todayScore = today;
-  visit.nameCopy = PadOrCut(visit.record.name, kNameWidth);
 }
 
 int PlayerCount(Door& door) {

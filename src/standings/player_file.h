@@ -21,7 +21,7 @@ PlayerRecord DecodePlayerRecord(const std::string& bytes);
 // Sign-in: finds or appends the caller's record, runs the day check, counts open days.
 void FindOrCreatePlayer(Door& door, const std::string& userName);
 void SavePlayer(Door& door);
-// monthScore, todayScore and nameCopy from the record. Overflow of the 32-bit totals is
+// monthScore and todayScore from the record. Overflow of the 32-bit totals is
 // error 6.
 void LoadRunningTotals(Door& door);
 int PlayerCount(Door& door);

@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "shell_fixture.h"
+#include "term/comm_link.h"
 
 namespace pr::test {
 namespace {
@@ -84,6 +85,9 @@ TEST_F(CommandLineTest, TheFirstWordFoundChoosesTheRunMode) {
       case Outcome::kDoor:
         EXPECT_EQ(d.term.localMode, c.local);
         EXPECT_EQ(d.caller.userName, c.userName);
+        // The door start opens the line for a remote caller only.
+        EXPECT_TRUE(fresh.links.requests_.empty());
+        OpenCommLink(d);
         EXPECT_EQ(fresh.links.requests_.size(), c.local ? 0u : 1u);
         break;
       case Outcome::kEditor:

@@ -77,7 +77,6 @@ TEST_F(ConfigTest, ReadsTheGameSettingsAsNumbers) {
     EXPECT_EQ(door.config.handsPerDay, c.expectHands) << c.hands;
     EXPECT_EQ(door.config.extraDaysPerDay, c.expectExtra) << c.extra;
     EXPECT_EQ(door.config.playAheadStartDay, c.expectAhead) << c.ahead;
-    EXPECT_EQ(door.config.bbsNameUpper, "THE DICE DEN");
   }
 }
 
@@ -119,7 +118,6 @@ TEST_F(ConfigTest, TakesLongLinesWhole) {
   ReadGameSettings(door);
   EXPECT_EQ(door.config.bbsName, longName);
   EXPECT_EQ(door.config.comment, std::string(50, 'c'));
-  EXPECT_EQ(door.config.bbsNameUpper, std::string(10000, 'X'));
 }
 
 struct ReferenceCase {

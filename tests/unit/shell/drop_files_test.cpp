@@ -10,9 +10,16 @@
 #include "platform/errors.h"
 #include "shell/error_trap.h"
 #include "shell_fixture.h"
+#include "term/comm_link.h"
 
 namespace pr::test {
 namespace {
+
+// The caller taken into the run as the door start does, and the line opened for him.
+void ReadCaller(Door& door) {
+  TakeCaller(door, ReadDropFile(door));
+  OpenCommLink(door);
+}
 
 class DropFileTest : public ShellTest {
  protected:
@@ -27,7 +34,7 @@ class DropFileTest : public ShellTest {
   }
   int ErrorNumberOfRead() {
     try {
-      ReadDropFile(door);
+      ReadCaller(door);
     } catch (const DoorError& error) {
       return error.Number();
     }
@@ -120,7 +127,7 @@ TEST(DropFileFormatsTest, ReadsEachFormat) {
     d.config.dropFilePath = c.fileName;
     d.run.aliasSwitch = c.alias;
     fresh.dir.Write(c.fileName, NumberedLines(c.lines, c.count));
-    ReadDropFile(d);
+    ReadCaller(d);
     EXPECT_EQ(d.caller.userName, c.userName);
     EXPECT_EQ(d.caller.secondsLeft, c.secondsLeft);
     EXPECT_EQ(d.term.callerDisplay, c.display);
@@ -138,7 +145,7 @@ TEST_F(DropFileTest, OpensThePortOfTheConfigurationNotOfTheDropFile) {
   door.config.portSetting = "&H3F8/4";
   door.term.fossilInUse = true;
   DropFile("DOOR.SYS", NumberedLines({{1, "COM2:"}, {10, "Bob"}, {19, "10"}}, 52));
-  ReadDropFile(door);
+  ReadCaller(door);
   ASSERT_EQ(world.links.requests_.size(), 1u);
   EXPECT_EQ(world.links.requests_[0].port.setting, "&H3F8");
   EXPECT_EQ(world.links.requests_[0].irqText, "4");
@@ -147,7 +154,7 @@ TEST_F(DropFileTest, OpensThePortOfTheConfigurationNotOfTheDropFile) {
   EXPECT_EQ(door.config.irqSetting, "4");
 
   door.config.portSetting = "2";
-  ReadDropFile(door);
+  ReadCaller(door);
   EXPECT_EQ(world.links.requests_.back().port.setting, "2");
   EXPECT_EQ(door.config.irqSetting, "");
 }
@@ -158,7 +165,7 @@ TEST_F(DropFileTest, TheLocalSwitchNeedsNoDropFile) {
   for (bool alias : {false, true}) {
     door.term.localMode = true;
     door.run.aliasSwitch = alias;
-    ReadDropFile(door);
+    ReadCaller(door);
     EXPECT_EQ(door.caller.userName, alias ? "SYSOP" : "ANN SYSOP");
     EXPECT_EQ(door.caller.speedText, "Local");
     EXPECT_EQ(door.caller.secondsLeft, 99 * 60 - 5);
@@ -203,7 +210,7 @@ TEST_F(DropFileTest, KeepsTheFirstSixtyOfAThousandLines) {
   std::map<int, std::string> lines{{1, "COM0:"}, {10, "Long File"}, {19, "15"}, {20, "GR"}};
   for (int n = 37; n <= 1000; ++n) lines[n] = "line " + std::to_string(n);
   DropFile("DOOR.SYS", NumberedLines(lines, 1000));
-  ReadDropFile(door);
+  ReadCaller(door);
   EXPECT_EQ(door.caller.userName, "LONG FILE");
   EXPECT_EQ(door.caller.secondsLeft, 895);
 }

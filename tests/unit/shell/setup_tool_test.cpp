@@ -13,10 +13,10 @@ TEST(SetupFileNameTest, TakesTheTailWithoutTheWord) {
   const struct {
     const char* tail;
     const char* name;
-  } cases[] = {{"SETUP", "PIP-RUSH.CFG"},   {"", "PIP-RUSH.CFG"},
-               {"SETUP NODE2.CFG", "NODE2.CFG"}, {"FOSSIL SETUP", "FOSSIL"},
-               {"SETUPSETUP", "SETUP"},     {"  SETUP   ", "PIP-RUSH.CFG"},
-               {"A SETUP B", "A       B"}};
+  } cases[] = {
+      {"SETUP", "PIP-RUSH.CFG"},  {"", "PIP-RUSH.CFG"},       {"SETUP NODE2.CFG", "NODE2.CFG"},
+      {"FOSSIL SETUP", "FOSSIL"}, {"SETUPSETUP", "SETUP"},    {"  SETUP   ", "PIP-RUSH.CFG"},
+      {"A SETUP B", "A       B"}, {"FOSSIL", "PIP-RUSH.CFG"}, {"LOCAL SPLIT", "PIP-RUSH.CFG"}};
   for (const auto& c : cases) EXPECT_EQ(SetupFileName(c.tail), c.name) << c.tail;
 }
 

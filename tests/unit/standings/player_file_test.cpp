@@ -285,7 +285,6 @@ TEST_F(PlayerFileTest, RunningTotalsComeFromTheRecord) {
   LoadRunningTotals(door);
   EXPECT_EQ(door.visit.monthScore, 123456);
   EXPECT_EQ(door.visit.todayScore, 2300);
-  EXPECT_EQ(door.visit.nameCopy, Padded("ALICE", 30));
 }
 
 // A caller who drops carrier at the opening menu is saved before play has begun.
