@@ -1,9 +1,14 @@
 // A remote caller's visit under the sysop's and the clock's control: the sysop's chat, the
 // time limit, the inactivity time-out and a caller who hangs up during the game.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door_dir.h"
@@ -242,6 +247,43 @@ TEST_F(RemoteVisitTest, HangingUpDuringTheHandSavesTheRecord) {
   // Only the sysop's screen is left to write to, and it is not cleared first.
   EXPECT_NE(door->Transcript().find("Updating "), std::string::npos);
   ExpectOutLine("14:05", "14:06", "Carrier Dropped");
+  ExpectRecordWithTheHandBegun();
+}
+
+// Another node holds the player file while the exit writes its lines, so the caller's hang-up
+// falls inside the exit: the update, the save and the log line are done once, for the reason
+// the visit ended with.
+TEST_F(RemoteVisitTest, HangingUpDuringTheExitFinishesItOnce) {
+  auto config = StandardConfig();
+  config[0] = "FD3";
+  config[1] = "Y";
+  dir.WriteConfig(config);
+  Start(45);
+  ASSERT_TRUE(ToTheBoard());
+  door->SendCaller("D");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 39)));
+  door->SendCaller("Q");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 41)));
+
+  const int held = open((dir.Path() / "PIP-RUSH.DAT").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  door->SendCaller("N");
+  ASSERT_TRUE(door->WaitForCaller("Updating Records & Bulletins"));
+  door->HangUp();
+  // The door retries its save once a second while the file is held.
+  door->Drain(1.5);
+  close(held);
+  EXPECT_TRUE(door->ExitsCleanly(10));
+
+  // The sysop's screen as drawn, before the door's last words are left on his terminal.
+  const std::string& transcript = door->Transcript();
+  const std::string sysop = transcript.substr(0, transcript.rfind("\x1b[?1049l"));
+  const size_t updating = sysop.find("Updating ");
+  ASSERT_NE(updating, std::string::npos);
+  EXPECT_EQ(sysop.find("Updating ", updating + 1), std::string::npos) << "the exit ran twice";
+  EXPECT_NE(sysop.find("Closing the", updating), std::string::npos);
+  ExpectOutLine("14:05", "14:06", "Normal Exit");
   ExpectRecordWithTheHandBegun();
 }
 
