@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "door/dates.h"
 #include "door/file_operation.h"
 #include "door/numbers.h"
 #include "door/text.h"

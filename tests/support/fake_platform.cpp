@@ -6,9 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "door/dates.h"
 #include "platform/errors.h"
 #include "platform/posix.h"
-#include "term/formatting.h"
 
 namespace pr::test {
 
