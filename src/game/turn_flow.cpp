@@ -4,11 +4,12 @@
 
 #include "door/text.h"
 #include "game/board.h"
+#include "game/calendar_screen.h"
 #include "game/past_months.h"
 #include "game/rules.h"
-#include "standings/calendar.h"
 #include "standings/champions.h"
 #include "standings/maintenance.h"
+#include "standings/play_days.h"
 #include "standings/player_file.h"
 #include "term/input.h"
 #include "term/message_library.h"
@@ -165,7 +166,7 @@ void GameLoop(Door& door) {
   for (;;) {
     ResetHand(door);
     DrawBoard(door, true);
-    bool handOver = !StartHand(door) && EndOfHand(door);
+    bool handOver = !StartHand(door.visit) && EndOfHand(door);
     while (!handOver) handOver = BoardKey(door, NextKey(door, kFilterAny));
   }
 }

@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "platform/errors.h"
 #include "door/file_operation.h"
 #include "door/text.h"
-#include "standings/calendar.h"
+#include "platform/errors.h"
+#include "standings/play_days.h"
 
 namespace pr {
 
@@ -103,7 +103,7 @@ bool SignInOn(Door& door, File& file, int n) {
   if (n == 0) return false;
   visit.record = ReadPlayer(file, n);
   visit.playerRecNo = RecordNumber(n);
-  BeginDay(door, file);
+  if (BeginDay(visit, door.os.clock.Now())) WritePlayer(file, n, visit.record);
   return true;
 }
 
@@ -190,7 +190,9 @@ void FindOrCreatePlayer(Door& door, const std::string& userName) {
       SignInOn(door, *file, n);
     });
   }
-  CountOpenDays(door);
+  const OpenDays open = CountOpenDays(visit.record, door.os.clock.Now());
+  visit.missedDays = open.missed;
+  visit.aheadDays = open.ahead;
   // An exit before play begins saves the record too: it must carry the stored scores, not 0.
   LoadRunningTotals(door);
 }

@@ -15,7 +15,5 @@ std::string Ordinal(int& day, int today);
 // month 0 is replaced by the current month (and handed back).
 std::string MonthName(int& month, int currentMonth);
 std::string MonthName(int month);
-int DaysInMonth(int year, int month);
-bool IsLeapYear(int year);
 
 }  // namespace pr

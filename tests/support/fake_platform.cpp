@@ -6,10 +6,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "door/dates.h"
 #include "door/port_setting.h"
 #include "platform/errors.h"
 #include "platform/posix.h"
-#include "term/formatting.h"
 
 namespace pr::test {
 

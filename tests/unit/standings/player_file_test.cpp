@@ -198,6 +198,61 @@ TEST_F(PlayerFileTest, FirstCallerOfAMissingFileIsRecordOne) {
   EXPECT_EQ(door.visit.aheadDays, 20);
 }
 
+// The day check's changes reach the file at the sign-in only on the first visit of the day.
+TEST_F(PlayerFileTest, SignInWritesTheRecordOnTheFirstVisitOfTheDayOnly) {
+  struct Case {
+    const char* name;
+    bool played;
+    int handsPlayed;
+    const char* lastPlayed;
+    bool mayPlay, written;
+  } cases[] = {
+      {.name = "first visit of the day",
+       .played = false,
+       .handsPlayed = 0,
+       .lastPlayed = "04-09-1996",
+       .mayPlay = true,
+       .written = true},
+      {.name = "returning with hands left",
+       .played = true,
+       .handsPlayed = 1,
+       .lastPlayed = "04-10-1996",
+       .mayPlay = true,
+       .written = false},
+      {.name = "finished, played ahead earlier",
+       .played = true,
+       .handsPlayed = 3,
+       .lastPlayed = "04-02-1996",
+       .mayPlay = false,
+       .written = false},
+      {.name = "finished today",
+       .played = true,
+       .handsPlayed = 3,
+       .lastPlayed = "04-10-1996",
+       .mayPlay = false,
+       .written = false},
+  };
+  for (const auto& c : cases) {
+    PlayerRecord record = NamedRecord("ALICE");
+    record.playedDay[10] = c.played;
+    record.handsPlayed[10] = static_cast<int16_t>(c.handsPlayed);
+    record.lastPlayed = c.lastPlayed;
+    record.daysPlayed = 4;
+    record.extraDays = 2;
+    WriteFile({NamedRecord("ZED"), record});
+    NewVisit();
+    door.visit.mayPlay = !c.mayPlay;
+    FindOrCreatePlayer(door, "ALICE");
+    EXPECT_EQ(door.visit.mayPlay, c.mayPlay) << c.name;
+    const PlayerRecord stored = StoredRecord(2);
+    EXPECT_EQ(stored.daysPlayed, c.written ? 5 : 4) << c.name;
+    EXPECT_EQ(stored.playedDay[10], c.played || c.written) << c.name;
+    EXPECT_EQ(stored.extraDays, c.written ? 0 : 2) << c.name;
+    EXPECT_EQ(stored.lastPlayed, c.written ? "04-10-1996" : c.lastPlayed) << c.name;
+    EXPECT_EQ(StoredRecord(1).name, NamedRecord("ZED").name) << c.name;
+  }
+}
+
 TEST_F(PlayerFileTest, FindsTheNameWhateverItsCaseAndBlanks) {
   WriteFile({NamedRecord("ALICE"), NamedRecord("  bob Smith"), NamedRecord("CAROL")});
   FindOrCreatePlayer(door, "BOB SMITH");

@@ -68,17 +68,5 @@ TEST(FormattingTest, NamesMonths) {
   EXPECT_EQ(month, 13);
 }
 
-TEST(FormattingTest, CountsDaysByTheGregorianCalendar) {
-  EXPECT_EQ(DaysInMonth(1996, 2), 29);
-  EXPECT_EQ(DaysInMonth(1997, 2), 28);
-  EXPECT_EQ(DaysInMonth(1900, 2), 28);
-  EXPECT_EQ(DaysInMonth(2000, 2), 29);
-  EXPECT_EQ(DaysInMonth(1996, 4), 30);
-  EXPECT_EQ(DaysInMonth(1996, 12), 31);
-  EXPECT_EQ(DaysInMonth(1996, 13), 0);
-  EXPECT_TRUE(IsLeapYear(2024));
-  EXPECT_FALSE(IsLeapYear(2100));
-}
-
 }  // namespace
 }  // namespace pr

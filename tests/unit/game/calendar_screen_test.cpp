@@ -1,4 +1,4 @@
-#include "standings/calendar.h"
+#include "game/calendar_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -74,18 +74,6 @@ struct Scene {
 };
 
 class CalendarTest : public ::testing::Test, public Scene {};
-
-TEST(FirstWeekday, CountsFromTheFirstOfJanuary1899) {
-  struct Case {
-    int year, month, weekday;
-  } cases[] = {
-      {1899, 1, 0}, {1900, 3, 4}, {1996, 3, 5}, {2000, 3, 3},
-      {2023, 1, 0}, {2024, 2, 4}, {2024, 12, 0}, {1996, 4, 1},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FirstWeekday(c.year, c.month), c.weekday) << c.year << "-" << c.month;
-  }
-}
 
 TEST(CalendarScreen, DrawsMarksColoursAndHeading) {
   Scene march(1996, 3, 10);
@@ -199,64 +187,6 @@ TEST_F(CalendarTest, RefusedDayIsAskedForAgain) {
   EXPECT_EQ(ShowCalendar(door, true), 25);
   EXPECT_FALSE(door.visit.record.playedDay[31]);
   EXPECT_TRUE(door.visit.record.playedDay[25]);
-}
-
-TEST_F(CalendarTest, BeginDayCases) {
-  struct Case {
-    const char* name;
-    bool played;
-    int handsPlayed;
-    const char* lastPlayed;
-    bool mayPlay;
-    int daysPlayed, extraDays;
-    bool written;
-  } cases[] = {
-      {"first visit of the day", false, 0, "04-09-1996", true, 5, 0, true},
-      {"returning with hands left", true, 1, "04-10-1996", true, 4, 2, false},
-      {"finished, played ahead earlier", true, 3, "04-02-1996", false, 4, 0, false},
-      {"finished today", true, 3, "04-10-1996", false, 4, 2, false},
-  };
-  for (const auto& c : cases) {
-    PlayerRecord& record = door.visit.record;
-    record = FreshRecord(3);
-    record.playedDay[10] = c.played;
-    record.handsPlayed[10] = static_cast<int16_t>(c.handsPlayed);
-    record.lastPlayed = c.lastPlayed;
-    record.daysPlayed = 4;
-    record.extraDays = 2;
-    StoreRecord();
-    door.visit.mayPlay = !c.mayPlay;
-    BeginDay(door);
-    EXPECT_EQ(door.visit.mayPlay, c.mayPlay) << c.name;
-    EXPECT_EQ(record.daysPlayed, c.daysPlayed) << c.name;
-    EXPECT_EQ(record.extraDays, c.extraDays) << c.name;
-    EXPECT_TRUE(record.playedDay[10]) << c.name;
-    if (c.extraDays == 0) {
-      EXPECT_EQ(record.lastPlayed, "04-10-1996") << c.name;
-    }
-    const PlayerRecord stored = StoredRecord();
-    EXPECT_EQ(stored.daysPlayed, c.written ? 5 : 4) << c.name;
-    EXPECT_EQ(stored.playedDay[10], c.played || c.written) << c.name;
-  }
-}
-
-TEST_F(CalendarTest, CountsMissedAndLaterOpenDays) {
-  for (int d = 1; d <= 31; ++d) Played(d, 3);
-  for (int d : {3, 7, 10, 15, 30, 31}) door.visit.record.playedDay[d] = false;
-  CountOpenDays(door);
-  EXPECT_EQ(door.visit.missedDays, 3);
-  EXPECT_EQ(door.visit.aheadDays, 2);  // 31 April does not exist
-}
-
-TEST_F(CalendarTest, StartHandCountsUntilTheDayIsUsedUp) {
-  Played(10, 1);
-  EXPECT_TRUE(StartHand(door));
-  EXPECT_TRUE(StartHand(door));
-  EXPECT_EQ(door.visit.record.handsPlayed[10], 3);
-  EXPECT_FALSE(StartHand(door));
-  EXPECT_EQ(door.visit.record.handsPlayed[10], 3);
-  door.visit.record.handsAllowed[10] = 2;  // lowered below the hands begun
-  EXPECT_FALSE(StartHand(door));
 }
 
 TEST_F(CalendarTest, CheckEntrySetsTheExtraMode) {
