@@ -41,6 +41,23 @@ TEST_F(MainFlowTest, TheRunClosesAnOpenLinkAndRestoresTheTerminalWhereverItEnds)
   EXPECT_EQ(world.console.restores_, 1);
 }
 
+// A logged visit with a stored record and running totals, ready for the exit.
+void VisitReadyToExit(FakeWorld& world) {
+  Door& door = *world.door;
+  door.config.bbsType = "Synchronet";
+  door.config.bbsName = "The Dice Den";
+  door.config.keepLog = true;
+  door.caller.logInLine = "IN: EVE 14:00 04-01-1996 Local Color";
+  PlayerRecord record;
+  record.name = PadOrCut("EVE", 30);
+  world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
+  door.visit.record = record;
+  door.visit.playerRecNo = 1;
+  door.visit.playDay = 1;
+  door.visit.todayScore = 700;
+  door.visit.monthScore = 900;
+}
+
 struct ExitCase {
   ExitReason reason;
   bool updates;
@@ -64,19 +81,8 @@ TEST(ExitDoorTest, UpdatesOnlyForTheReasonsThatDo) {
     SCOPED_TRACE(c.reason);
     FakeWorld world;
     Door& door = *world.door;
-    door.config.bbsType = "Synchronet";
-    door.config.bbsName = "The Dice Den";
-    door.config.keepLog = true;
+    VisitReadyToExit(world);
     door.term.localMode = true;
-    door.caller.logInLine = "IN: EVE 14:00 04-01-1996 Local Color";
-    PlayerRecord record;
-    record.name = PadOrCut("EVE", 30);
-    world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
-    door.visit.record = record;
-    door.visit.playerRecNo = 1;
-    door.visit.playDay = 1;
-    door.visit.todayScore = 700;
-    door.visit.monthScore = 900;
     world.console.screen_.Set(10, 10, Cell{'x', 7});
 
     ExitDoor(door, c.reason);
@@ -119,15 +125,7 @@ TEST_F(MainFlowTest, AForcedExitWritesTheLogAndNothingElse) {
 // A hang-up while the exit writes its lines silences the line; the update and the log are
 // done once, for the reason the visit ended with.
 TEST_F(MainFlowTest, AHangUpDuringTheExitFinishesItOnce) {
-  door.config.keepLog = true;
-  door.caller.logInLine = "IN: EVE 14:00 04-01-1996 Local Color";
-  PlayerRecord record;
-  record.name = PadOrCut("EVE", 30);
-  world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
-  door.visit.record = record;
-  door.visit.playerRecNo = 1;
-  door.visit.playDay = 1;
-  door.visit.monthScore = 900;
+  VisitReadyToExit(world);
   FakeLink& link = world.ConnectCaller();
   link.DropCarrierAt(0);
   ExitDoor(door, kExitNormal);
