@@ -38,8 +38,6 @@ void ResetHand(Door& door) {
   hand.mayPick = false;
   hand.boxShut = false;
   hand.endedByBust = false;
-  hand.cursorRow = 1;
-  hand.cursorCol = 1;
   hand.cursorTile = 1;
   door.os.random.Reseed(door.os.clock.Now().secondOfDay);
 }

@@ -50,8 +50,6 @@ void MoveCursorTo(Door& door, int tile) {
   HandState& hand = door.hand;
   DrawTile(door, hand.cursorTile, PlainTileColour(door, hand.cursorTile));
   hand.cursorTile = static_cast<int16_t>(tile);
-  hand.cursorRow = static_cast<int16_t>((tile - 1) / 3 + 1);
-  hand.cursorCol = static_cast<int16_t>((tile - 1) % 3 + 1);
   DrawTile(door, tile, CursorTileColour(door, tile));
 }
 

@@ -44,11 +44,7 @@ class TurnFlowTest : public GameFixture {
   int DigitColour(int n) const {
     return At(2 + 6 * ((n - 1) / 3) + 2, 47 + 10 * ((n - 1) % 3) + 3).attr;
   }
-  void CursorOn(int tile) {
-    door.hand.cursorTile = static_cast<int16_t>(tile);
-    door.hand.cursorRow = static_cast<int16_t>((tile - 1) / 3 + 1);
-    door.hand.cursorCol = static_cast<int16_t>((tile - 1) % 3 + 1);
-  }
+  void CursorOn(int tile) { door.hand.cursorTile = static_cast<int16_t>(tile); }
   void Pick(int tile) {
     CursorOn(tile);
     BoardKey(door, "5");
@@ -71,8 +67,6 @@ TEST_F(TurnFlowTest, CursorMoveRedrawsTheTileLeftPlainAndTheNewOneHighlighted) {
   door.hand.tileOpen[9] = false;
   BoardKey(door, "4");
   EXPECT_EQ(door.hand.cursorTile, 9);
-  EXPECT_EQ(door.hand.cursorRow, 3);
-  EXPECT_EQ(door.hand.cursorCol, 3);
   EXPECT_EQ(DigitColour(1), 15);
   EXPECT_EQ(DigitColour(9), 6) << "a shut cursor tile shows brown";
 
