@@ -130,8 +130,6 @@ struct HandState {
   bool mayPick = false;
   bool boxShut = false;
   bool endedByBust = false;  // the hand ended on a throw above the open tiles: no continuing
-  int16_t cursorRow = 1;
-  int16_t cursorCol = 1;
   int16_t cursorTile = 1;
 };
 

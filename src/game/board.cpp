@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "game/rules.h"
 #include "term/formatting.h"
 #include "term/input.h"
 #include "term/message_library.h"
@@ -69,15 +68,11 @@ void ShowScore(Door& door, int32_t score, int row, bool blankFirst) {
   PutText(door, FormatThousands(std::to_string(score)), At{row, 59}, Colour{14, 0});
 }
 
-// Three frames of one die; the last one is its face.
-int RollDie(Door& door, int col) {
-  int face = 0;
-  for (int frame = 0; frame < 3; ++frame) {
-    face = FaceOf(door.os.random.Next());
+void RollDie(Door& door, const DieFrames& frames, int col) {
+  for (int face : frames) {
     DrawDie(door, face, kDiceRow, col);
     Delay(door, 0.1, true);
   }
-  return face;
 }
 
 }  // namespace
@@ -104,10 +99,10 @@ void DrawDie(Door& door, int value, int row, int col) {
   PutText(door, Glyphs(kDieLines[value][2]), At{row + 2, col}, kSameColour);
 }
 
-void AnimateThrow(Door& door) {
+void AnimateThrow(Door& door, const ThrowFrames& frames) {
   PutText(door, "    Rolling   ", At{5, 10}, Colour{15, 0});
-  door.hand.die1 = static_cast<int16_t>(RollDie(door, kDie1Col));
-  door.hand.die2 = static_cast<int16_t>(RollDie(door, kDie2Col));
+  RollDie(door, frames.die1, kDie1Col);
+  RollDie(door, frames.die2, kDie2Col);
   PutText(door, std::string(14, ' '), At{5, 10}, Colour{15, 0});
 }
 

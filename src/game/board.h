@@ -2,13 +2,15 @@
 #pragma once
 
 #include "door/door.h"
+#include "game/dice.h"
 
 namespace pr {
 
 void DrawTile(Door& door, int n, int colour);
 void DrawDie(Door& door, int value, int row, int col);
-// Draws the throw and sets die1 and die2: three generator draws per die, the third its face.
-void AnimateThrow(Door& door);
+// Draws the throw's frames, die 1's then die 2's, a tenth of a second apart; a key cuts a
+// pause short.
+void AnimateThrow(Door& door, const ThrowFrames& frames);
 void ShowScores(Door& door, bool blankFirst);
 void ClearMessageArea(Door& door);
 void DrawBoard(Door& door, bool fresh);

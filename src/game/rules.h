@@ -1,5 +1,7 @@
-// The rules of one hand.
+// The rules of one hand, on the hand's state and the dice faces.
 #pragma once
+
+#include <cstdint>
 
 #include "door/door.h"
 
@@ -7,17 +9,34 @@ namespace pr {
 
 enum class ToggleResult { kNothing, kGivenBack, kPicked, kThrowComplete, kAllShut };
 
-// A fresh hand; reseeds the random generator from the time of day.
-void ResetHand(Door& door);
-// The face a generator value gives: INT(value * 6) + 1.
-int FaceOf(double value);
-// Throws when a throw is due; the draws go through AnimateThrow. Returns whether it threw.
-bool ThrowDice(Door& door);
-void TakeThrow(Door& door);
-void ThrowAgain(Door& door);
-bool IsBust(const Door& door);
-ToggleResult ToggleTile(Door& door, int n);
-// The end-of-hand scoring; returns whether all tiles were shut.
-bool FinishHand(Door& door);
+// What a pick did and the points it scored: 100 a pip of the throw when the pick completes
+// the throw or shuts the box, else none.
+struct PickOutcome {
+  ToggleResult result = ToggleResult::kNothing;
+  int32_t points = 0;
+};
+
+// How a hand ended: a shut box scores its bonus.
+struct HandOutcome {
+  bool boxShut = false;
+  int32_t bonus = 0;
+};
+
+// A fresh hand; the dice keep their last faces.
+void ResetHand(HandState& hand);
+bool MayThrow(const HandState& hand);
+// REQUIRES: MayThrow(hand). Faces 1..6.
+void ApplyThrow(HandState& hand, int die1, int die2);
+// A double may be taken as it is or thrown again.
+void TakeThrow(HandState& hand);
+void ThrowAgain(HandState& hand);
+bool IsBust(const HandState& hand);
+PickOutcome ToggleTile(HandState& hand, int n);
+// The end-of-hand scoring; sets boxShut when all tiles are shut.
+HandOutcome FinishHand(HandState& hand);
+
+// Adds to both running totals; one that would leave the 32-bit range is error 6 and neither
+// changes.
+void AddPoints(Visit& visit, int32_t points);
 
 }  // namespace pr

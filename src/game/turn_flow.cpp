@@ -5,6 +5,7 @@
 #include "door/text.h"
 #include "game/board.h"
 #include "game/calendar_screen.h"
+#include "game/dice.h"
 #include "game/past_months.h"
 #include "game/rules.h"
 #include "standings/champions.h"
@@ -50,15 +51,20 @@ void MoveCursorTo(Door& door, int tile) {
   HandState& hand = door.hand;
   DrawTile(door, hand.cursorTile, PlainTileColour(door, hand.cursorTile));
   hand.cursorTile = static_cast<int16_t>(tile);
-  hand.cursorRow = static_cast<int16_t>((tile - 1) / 3 + 1);
-  hand.cursorCol = static_cast<int16_t>((tile - 1) % 3 + 1);
   DrawTile(door, tile, CursorTileColour(door, tile));
+}
+
+// Picks or gives back tile n and adds what the pick scored to the running totals.
+ToggleResult ScorePick(Door& door, int n) {
+  const PickOutcome pick = ToggleTile(door.hand, n);
+  AddPoints(door.visit, pick.points);
+  return pick.result;
 }
 
 // Returns true when the pick ended the hand and a new one is to start.
 bool PickCursorTile(Door& door) {
   const int n = door.hand.cursorTile;
-  switch (ToggleTile(door, n)) {
+  switch (ScorePick(door, n)) {
     case ToggleResult::kNothing:
       return false;
     case ToggleResult::kGivenBack:
@@ -79,6 +85,15 @@ bool PickCursorTile(Door& door) {
   return false;
 }
 
+// Throws when a throw is due: the dice roll on the board and land on the hand.
+bool ThrowDice(Door& door) {
+  if (!MayThrow(door.hand)) return false;
+  const ThrowFrames frames = RollDice(door.os.random);
+  AnimateThrow(door, frames);
+  ApplyThrow(door.hand, frames.die1.back(), frames.die2.back());
+  return true;
+}
+
 // The blank key. Returns true when the throw ended the hand and a new one is to start.
 bool Throw(Door& door) {
   ClearMessageArea(door);
@@ -89,18 +104,28 @@ bool Throw(Door& door) {
       const std::string key = NextKey(door, kFilterAlnum);
       if (key == "T") {
         ClearMessageArea(door);
-        ThrowAgain(door);
+        ThrowAgain(door.hand);
         ShowMessage(door, 49, false);
         return false;
       }
       if (key == "P") break;
     }
     ClearMessageArea(door);
-    TakeThrow(door);
+    TakeThrow(door.hand);
   }
-  if (!IsBust(door)) return false;
+  if (!IsBust(door.hand)) return false;
   door.hand.endedByBust = true;
   return EndOfHand(door);
+}
+
+// The end-of-hand scoring: a shut box adds its bonus and counts as a win. Returns whether the
+// box is shut.
+bool ScoreHand(Door& door) {
+  const HandOutcome end = FinishHand(door.hand);
+  if (!end.boxShut) return false;
+  AddPoints(door.visit, end.bonus);
+  door.visit.record.wins += 1;
+  return true;
 }
 
 }  // namespace
@@ -164,7 +189,8 @@ bool BoardKey(Door& door, const std::string& key) {
 
 void GameLoop(Door& door) {
   for (;;) {
-    ResetHand(door);
+    ResetHand(door.hand);
+    door.os.random.Reseed(door.os.clock.Now().secondOfDay);
     DrawBoard(door, true);
     bool handOver = !StartHand(door.visit) && EndOfHand(door);
     while (!handOver) handOver = BoardKey(door, NextKey(door, kFilterAny));
@@ -175,7 +201,7 @@ bool EndOfHand(Door& door) {
   HandState& hand = door.hand;
   PlayerRecord& record = door.visit.record;
   const int day = door.visit.playDay;
-  if (FinishHand(door)) ShowAllShut(door);
+  if (ScoreHand(door)) ShowAllShut(door);
 
   if (record.handsPlayed[day] < record.handsAllowed[day]) {
     PutText(door, std::to_string(record.handsAllowed[day] - record.handsPlayed[day]), At{13, 23},

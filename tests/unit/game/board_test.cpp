@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,12 +126,10 @@ TEST_F(BoardTest, FreshBoardShowsTheNineBoxesWithTheCursorOnTileOne) {
 }
 
 TEST_F(BoardTest, RedrawShowsShutAndPickedTilesGreyAndTheDiceWithoutACursor) {
-  world.random.ScriptFaces(2, 4);
-  ThrowDice(door);
-  ToggleTile(door, 6);                       // completes the throw: tile 6 shut
-  world.random.ScriptFaces(1, 4);
-  ThrowDice(door);
-  ToggleTile(door, 3);                       // pending pick
+  ApplyThrow(door.hand, 2, 4);
+  ToggleTile(door.hand, 6);  // completes the throw: tile 6 shut
+  ApplyThrow(door.hand, 1, 4);
+  ToggleTile(door.hand, 3);  // pending pick
   door.hand.cursorTile = 3;
   DrawBoard(door, false);
 
@@ -209,9 +208,9 @@ std::vector<std::string> DieLines(const std::string& bytes) {
 
 TEST_F(BoardTest, ThrowAnimatesThreeFramesForEachDieInTurn) {
   test::FakeLink& link = world.ConnectCaller();
-  world.random.Script({0.0, 0.2, 0.99, 0.5, 0.4, 0.17});  // die 1: 1 2 6, die 2: 4 3 2
-  ASSERT_TRUE(ThrowDice(door));
+  AnimateThrow(door, ThrowFrames{.die1 = {1, 2, 6}, .die2 = {4, 3, 2}});
   const std::string sent = link.TakeSent();
+  EXPECT_EQ(world.random.draws_, 0) << "the frames are given";
 
   std::vector<std::string> expected;
   for (auto [face, col] : {std::pair{1, 10}, {2, 10}, {6, 10}, {4, 19}, {3, 19}, {2, 19}}) {
@@ -223,6 +222,23 @@ TEST_F(BoardTest, ThrowAnimatesThreeFramesForEachDieInTurn) {
   EXPECT_EQ(sent.find("[5;10H    Rolling   "), sent.find("[5;10H"));
   EXPECT_NE(sent.rfind("[5;10H" + std::string(14, ' ')), std::string::npos);
   EXPECT_GT(sent.rfind("[5;10H"), sent.rfind("[9;19H"));
+}
+
+TEST_F(BoardTest, ThrowPausesATenthOfASecondAfterEachFrameAndAKeyCutsAPauseShort) {
+  auto animate = [&](std::optional<double> keyAt) {
+    test::FakeLink& link = world.ConnectCaller();
+    const double start = world.clock.Elapsed();
+    if (keyAt) link.Receive("X", start + *keyAt);
+    AnimateThrow(door, ThrowFrames{.die1 = {1, 2, 6}, .die2 = {4, 3, 2}});
+    ExpectDie(6, 10, 0x1F);
+    ExpectDie(2, 19, 0x1F);
+    return world.clock.Elapsed() - start;
+  };
+  const double unbroken = animate(std::nullopt);
+  EXPECT_GE(unbroken, 6 * 0.1);
+  const double cut = animate(0.05);
+  EXPECT_LT(cut, unbroken);
+  EXPECT_GE(cut, 0.05 + 5 * 0.1) << "the key ends only the pause it came in";
 }
 
 TEST_F(BoardTest, AllShutShowsItsMessageThenClearsAndRedrawsTheScores) {

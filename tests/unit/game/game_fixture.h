@@ -34,7 +34,7 @@ class GameFixture : public ::testing::Test {
     record.handsAllowed[1] = 3;
     record.handsPlayed[1] = 1;
     StoreRecord();
-    ResetHand(door);
+    ResetHand(door.hand);
   }
 
   void StoreRecord() {

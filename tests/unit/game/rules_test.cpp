@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "game_fixture.h"
 #include "platform/errors.h"
 
 namespace pr {
@@ -16,13 +15,33 @@ namespace {
 
 using R = ToggleResult;
 
+HandState FreshHand() {
+  HandState hand;
+  ResetHand(hand);
+  return hand;
+}
+
+// A hand with only the given tiles open, awaiting a throw.
+HandState OnlyOpen(std::initializer_list<int> tiles) {
+  HandState hand = FreshHand();
+  hand.tileOpen.fill(false);
+  hand.openSum = 0;
+  for (int n : tiles) {
+    hand.tileOpen[n] = true;
+    hand.openSum = static_cast<int16_t>(hand.openSum + n);
+  }
+  return hand;
+}
+
+bool Scores(ToggleResult result) { return result == R::kThrowComplete || result == R::kAllShut; }
+
 struct ThrowCase {
   const char* name;
   std::vector<int> open;  // empty: a fresh hand
   int die1, die2;
   std::vector<std::pair<int, ToggleResult>> picks;
   int openSum, pickedSum;
-  int32_t throwPoints;  // added by the picks
+  int32_t throwPoints;  // scored by the picks
   bool mayRoll;         // after the picks
   bool bust;            // after the throw
   bool shut;            // FinishHand
@@ -51,31 +70,36 @@ const ThrowCase kThrowCases[] = {
     {"ThrowAboveOpenTilesIsBust", {1, 2}, 6, 5, {}, 3, 0, 0, false, true, false},
 };
 
-class ThrowTableTest : public GameFixture, public ::testing::WithParamInterface<ThrowCase> {};
+class ThrowTableTest : public ::testing::TestWithParam<ThrowCase> {};
 
 TEST_P(ThrowTableTest, PicksScoreAndEndAsTheRulesSay) {
   const ThrowCase& c = GetParam();
+  HandState hand = FreshHand();
   if (!c.open.empty()) {
-    door.hand.tileOpen.fill(false);
-    door.hand.openSum = 0;
+    hand.tileOpen.fill(false);
+    hand.openSum = 0;
     for (int n : c.open) {
-      door.hand.tileOpen[n] = true;
-      door.hand.openSum = static_cast<int16_t>(door.hand.openSum + n);
+      hand.tileOpen[n] = true;
+      hand.openSum = static_cast<int16_t>(hand.openSum + n);
     }
   }
-  door.visit.todayScore = 1000;
-  door.visit.monthScore = 20000;
-  world.random.ScriptFaces(c.die1, c.die2);
 
-  ASSERT_TRUE(ThrowDice(door));
-  EXPECT_EQ(door.hand.rollTotal, c.die1 + c.die2);
-  EXPECT_FALSE(door.hand.mayRoll);
-  EXPECT_TRUE(door.hand.mayPick);
-  EXPECT_EQ(IsBust(door), c.bust);
+  ASSERT_TRUE(MayThrow(hand));
+  ApplyThrow(hand, c.die1, c.die2);
+  EXPECT_EQ(hand.die1, c.die1);
+  EXPECT_EQ(hand.die2, c.die2);
+  EXPECT_EQ(hand.rollTotal, c.die1 + c.die2);
+  EXPECT_FALSE(hand.mayRoll);
+  EXPECT_TRUE(hand.mayPick);
+  EXPECT_EQ(IsBust(hand), c.bust);
+  int32_t points = 0;
   for (auto [tile, result] : c.picks) {
-    EXPECT_EQ(ToggleTile(door, tile), result) << "tile " << tile;
+    const PickOutcome pick = ToggleTile(hand, tile);
+    EXPECT_EQ(pick.result, result) << "tile " << tile;
+    EXPECT_EQ(pick.points, Scores(result) ? 100 * (c.die1 + c.die2) : 0) << "tile " << tile;
+    points += pick.points;
   }
-  const HandState& hand = door.hand;
+  EXPECT_EQ(points, c.throwPoints);
   EXPECT_EQ(hand.openSum, c.openSum);
   EXPECT_EQ(hand.pickedSum, c.pickedSum);
   EXPECT_EQ(hand.mayRoll, c.mayRoll);
@@ -88,31 +112,25 @@ TEST_P(ThrowTableTest, PicksScoreAndEndAsTheRulesSay) {
     }
   }
   EXPECT_EQ(openSum, hand.openSum);
-  EXPECT_EQ(door.visit.todayScore, 1000 + c.throwPoints);
-  EXPECT_EQ(door.visit.monthScore, 20000 + c.throwPoints);
 
-  EXPECT_EQ(FinishHand(door), c.shut);
-  EXPECT_EQ(door.hand.boxShut, c.shut);
-  const int bonus = c.shut ? 500 : 0;
-  EXPECT_EQ(door.visit.todayScore, 1000 + c.throwPoints + bonus);
-  EXPECT_EQ(door.visit.monthScore, 20000 + c.throwPoints + bonus);
-  EXPECT_EQ(door.visit.record.wins, c.shut ? 1 : 0);
+  const HandOutcome end = FinishHand(hand);
+  EXPECT_EQ(end.boxShut, c.shut);
+  EXPECT_EQ(end.bonus, c.shut ? 500 : 0);
+  EXPECT_EQ(hand.boxShut, c.shut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ThrowTableTest, ::testing::ValuesIn(kThrowCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-using RulesTest = GameFixture;
+TEST(RulesTest, FreshHandKeepsTheLastFaces) {
+  HandState hand = FreshHand();
+  ApplyThrow(hand, 2, 6);
+  ToggleTile(hand, 8);
+  hand.cursorTile = 5;
+  hand.boxShut = true;
+  hand.endedByBust = true;
+  ResetHand(hand);
 
-TEST_F(RulesTest, FreshHandKeepsTheLastFacesAndReseedsFromTheTimeOfDay) {
-  world.random.ScriptFaces(2, 6);
-  ASSERT_TRUE(ThrowDice(door));
-  ToggleTile(door, 8);
-  world.clock.SetSecond(51234.75);
-  ResetHand(door);
-
-  const HandState& hand = door.hand;
-  EXPECT_EQ(world.random.reseeds_.back(), 51234.75);
   EXPECT_EQ(hand.die1, 2);
   EXPECT_EQ(hand.die2, 6);
   EXPECT_EQ(hand.openSum, 45);
@@ -120,6 +138,8 @@ TEST_F(RulesTest, FreshHandKeepsTheLastFacesAndReseedsFromTheTimeOfDay) {
   EXPECT_EQ(hand.rollTotal, 0);
   EXPECT_TRUE(hand.mayRoll);
   EXPECT_FALSE(hand.mayPick);
+  EXPECT_FALSE(hand.boxShut);
+  EXPECT_FALSE(hand.endedByBust);
   EXPECT_EQ(hand.cursorTile, 1);
   for (int n = 1; n <= 9; ++n) {
     EXPECT_TRUE(hand.tileOpen[n]);
@@ -127,127 +147,111 @@ TEST_F(RulesTest, FreshHandKeepsTheLastFacesAndReseedsFromTheTimeOfDay) {
   }
 }
 
-TEST_F(RulesTest, FaceIsTheFloorOfSixTimesTheValuePlusOne) {
-  EXPECT_EQ(FaceOf(0.0), 1);
-  EXPECT_EQ(FaceOf(1.0 / 6 - 1e-9), 1);
-  EXPECT_EQ(FaceOf(1.0 / 6), 2);
-  EXPECT_EQ(FaceOf(0.5), 4);
-  EXPECT_EQ(FaceOf(0.999999), 6);
+TEST(RulesTest, NoThrowIsDueUntilTheThrowIsPicked) {
+  HandState hand = FreshHand();
+  ApplyThrow(hand, 3, 4);
+  EXPECT_FALSE(MayThrow(hand));
+  ToggleTile(hand, 5);
+  EXPECT_FALSE(MayThrow(hand)) << "a pending pick";
+  ToggleTile(hand, 2);
+  EXPECT_TRUE(MayThrow(hand)) << "the throw is complete";
 }
 
-TEST_F(RulesTest, ThrowDrawsThreeValuesPerDieAndTheThirdIsTheFace) {
-  // Die 1 shows 1, 2, then 6; die 2 shows 4, 3, then 2.
-  world.random.Script({0.0, 0.2, 0.99, 0.5, 0.4, 0.17});
-  ASSERT_TRUE(ThrowDice(door));
-  EXPECT_EQ(world.random.draws_, 6);
-  EXPECT_EQ(door.hand.die1, 6);
-  EXPECT_EQ(door.hand.die2, 2);
-  EXPECT_EQ(door.hand.rollTotal, 8);
+TEST(RulesTest, PicksOutsideAThrowDoNothing) {
+  HandState hand = FreshHand();
+  EXPECT_EQ(ToggleTile(hand, 1).result, R::kNothing);
+  ApplyThrow(hand, 1, 2);
+  for (int n : {0, 10}) EXPECT_EQ(ToggleTile(hand, n).result, R::kNothing) << "tile " << n;
+  ASSERT_EQ(ToggleTile(hand, 3).result, R::kThrowComplete);
+  EXPECT_EQ(ToggleTile(hand, 1).result, R::kNothing);
+  EXPECT_EQ(ToggleTile(hand, 3).result, R::kNothing) << "a scored tile cannot be given back";
+  EXPECT_EQ(hand.openSum, 42);
 }
 
-TEST_F(RulesTest, ThrowWhenNoneIsDueDrawsNothing) {
-  world.random.ScriptFaces(3, 4);
-  ASSERT_TRUE(ThrowDice(door));
-  const int draws = world.random.draws_;
-  world.random.ScriptFaces(6, 6);
+TEST(RulesTest, DoublesAtOpenSumThreeMayBeThrownAgainOrTakenAsABust) {
+  HandState hand = OnlyOpen({1, 2});
+  ApplyThrow(hand, 2, 2);
+  ThrowAgain(hand);
+  EXPECT_TRUE(hand.mayRoll);
+  EXPECT_FALSE(hand.mayPick);
+  const PickOutcome refused = ToggleTile(hand, 1);
+  EXPECT_EQ(refused.result, R::kNothing);
+  EXPECT_EQ(refused.points, 0);
 
-  EXPECT_FALSE(ThrowDice(door));
-  EXPECT_EQ(world.random.draws_, draws);
-  EXPECT_EQ(door.hand.die1, 3);
-  EXPECT_EQ(door.hand.die2, 4);
-  EXPECT_EQ(door.hand.rollTotal, 7);
+  ASSERT_TRUE(MayThrow(hand)) << "a discarded double leaves the next throw due";
+  ApplyThrow(hand, 2, 2);
+  TakeThrow(hand);
+  EXPECT_FALSE(hand.mayRoll);
+  EXPECT_TRUE(hand.mayPick);
+  EXPECT_TRUE(IsBust(hand));
+  const HandOutcome end = FinishHand(hand);
+  EXPECT_FALSE(end.boxShut);
+  EXPECT_EQ(end.bonus, 0);
 }
 
-TEST_F(RulesTest, PicksOutsideAThrowDoNothing) {
-  EXPECT_EQ(ToggleTile(door, 1), ToggleResult::kNothing);
-  world.random.ScriptFaces(1, 2);
-  ThrowDice(door);
-  ASSERT_EQ(ToggleTile(door, 3), ToggleResult::kThrowComplete);
-  EXPECT_EQ(ToggleTile(door, 1), ToggleResult::kNothing);
-  EXPECT_EQ(ToggleTile(door, 3), ToggleResult::kNothing) << "a scored tile cannot be given back";
-  EXPECT_EQ(door.hand.openSum, 42);
-}
-
-TEST_F(RulesTest, DoublesAtOpenSumThreeMayBeThrownAgainOrTakenAsABust) {
-  OnlyOpen({1, 2});
-  world.random.ScriptFaces(2, 2);
-  ASSERT_TRUE(ThrowDice(door));
-  ASSERT_EQ(door.hand.die1, door.hand.die2);
-  ThrowAgain(door);
-  EXPECT_TRUE(door.hand.mayRoll);
-  EXPECT_FALSE(door.hand.mayPick);
-  EXPECT_EQ(ToggleTile(door, 1), ToggleResult::kNothing);
-
-  world.random.ScriptFaces(2, 2);
-  ASSERT_TRUE(ThrowDice(door)) << "a discarded double leaves the next throw due";
-  TakeThrow(door);
-  EXPECT_FALSE(door.hand.mayRoll);
-  EXPECT_TRUE(door.hand.mayPick);
-  EXPECT_TRUE(IsBust(door));
-  EXPECT_FALSE(FinishHand(door));
-  EXPECT_EQ(door.visit.todayScore, 0);
-  EXPECT_EQ(door.visit.monthScore, 0);
-  EXPECT_EQ(door.visit.record.wins, 0);
-}
-
-TEST_F(RulesTest, PointsPastTheInt32RangeAreOverflow) {
-  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-  struct Case {
-    const char* name;
-    int32_t today, month;
-    bool shutBox;  // score the box bonus instead of a throw
-  };
-  const Case cases[] = {{"ThrowOnDay", kMax - 699, 0, false},
-                        {"ThrowOnMonth", 0, kMax - 699, false},
-                        {"Bonus", 0, kMax - 499, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetHand(door);
-    door.visit.todayScore = c.today;
-    door.visit.monthScore = c.month;
-    try {
-      if (c.shutBox) {
-        OnlyOpen({});
-        FinishHand(door);
-      } else {
-        world.random.ScriptFaces(3, 4);
-        ASSERT_TRUE(ThrowDice(door));
-        ToggleTile(door, 7);
-      }
-      ADD_FAILURE() << "no overflow";
-    } catch (const DoorError& e) {
-      EXPECT_EQ(e.Number(), kErrOverflow);
-    }
-    EXPECT_EQ(door.visit.todayScore, c.today);
-    EXPECT_EQ(door.visit.monthScore, c.month);
-  }
-  door.visit.todayScore = kMax - 700;
-  door.visit.monthScore = kMax - 700;
-  world.random.ScriptFaces(3, 4);
-  ResetHand(door);
-  ASSERT_TRUE(ThrowDice(door));
-  EXPECT_EQ(ToggleTile(door, 7), ToggleResult::kThrowComplete);
-  EXPECT_EQ(door.visit.monthScore, kMax);
-}
-
-TEST_F(RulesTest, PerfectHandScoresExactlyFiveThousand) {
+TEST(RulesTest, PerfectHandScoresExactlyFiveThousand) {
   struct Throw {
     int die1, die2;
     std::vector<int> picks;
   };
   const Throw throws[] = {{4, 5, {9}}, {3, 5, {8}}, {3, 4, {7}}, {2, 4, {6}},
                           {1, 4, {5}}, {1, 3, {4}}, {1, 2, {3}}, {1, 2, {2, 1}}};
+  HandState hand = FreshHand();
+  Visit visit;
   for (const Throw& t : throws) {
-    world.random.ScriptFaces(t.die1, t.die2);
-    ASSERT_TRUE(ThrowDice(door));
-    ASSERT_FALSE(IsBust(door));
-    for (int n : t.picks) ToggleTile(door, n);
+    ASSERT_TRUE(MayThrow(hand));
+    ApplyThrow(hand, t.die1, t.die2);
+    ASSERT_FALSE(IsBust(hand));
+    for (int n : t.picks) AddPoints(visit, ToggleTile(hand, n).points);
   }
-  EXPECT_EQ(door.hand.openSum, 0);
-  EXPECT_TRUE(FinishHand(door));
-  EXPECT_EQ(door.visit.todayScore, 5000);
-  EXPECT_EQ(door.visit.monthScore, 5000);
-  EXPECT_EQ(door.visit.record.wins, 1);
+  EXPECT_EQ(hand.openSum, 0);
+  const HandOutcome end = FinishHand(hand);
+  ASSERT_TRUE(end.boxShut);
+  AddPoints(visit, end.bonus);
+  EXPECT_EQ(visit.todayScore, 5000);
+  EXPECT_EQ(visit.monthScore, 5000);
+}
+
+TEST(RunningTotalsTest, BothGrowTogether) {
+  Visit visit;
+  visit.todayScore = 1000;
+  visit.monthScore = 20000;
+  AddPoints(visit, 700);
+  AddPoints(visit, 0);
+  AddPoints(visit, 500);
+  EXPECT_EQ(visit.todayScore, 2200);
+  EXPECT_EQ(visit.monthScore, 21200);
+}
+
+TEST(RunningTotalsTest, PointsPastTheInt32RangeAreOverflow) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    int32_t today, month, points;
+  };
+  const Case cases[] = {{"ThrowOnDay", kMax - 699, 0, 700},
+                        {"ThrowOnMonth", 0, kMax - 699, 700},
+                        {"Bonus", 0, kMax - 499, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Visit visit;
+    visit.todayScore = c.today;
+    visit.monthScore = c.month;
+    try {
+      AddPoints(visit, c.points);
+      ADD_FAILURE() << "no overflow";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.Number(), kErrOverflow);
+    }
+    EXPECT_EQ(visit.todayScore, c.today);
+    EXPECT_EQ(visit.monthScore, c.month);
+  }
+  Visit visit;
+  visit.todayScore = kMax - 700;
+  visit.monthScore = kMax - 700;
+  AddPoints(visit, 700);
+  EXPECT_EQ(visit.todayScore, kMax);
+  EXPECT_EQ(visit.monthScore, kMax);
 }
 
 }  // namespace

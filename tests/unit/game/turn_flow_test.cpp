@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,11 +46,7 @@ class TurnFlowTest : public GameFixture {
   int DigitColour(int n) const {
     return At(2 + 6 * ((n - 1) / 3) + 2, 47 + 10 * ((n - 1) % 3) + 3).attr;
   }
-  void CursorOn(int tile) {
-    door.hand.cursorTile = static_cast<int16_t>(tile);
-    door.hand.cursorRow = static_cast<int16_t>((tile - 1) / 3 + 1);
-    door.hand.cursorCol = static_cast<int16_t>((tile - 1) % 3 + 1);
-  }
+  void CursorOn(int tile) { door.hand.cursorTile = static_cast<int16_t>(tile); }
   void Pick(int tile) {
     CursorOn(tile);
     BoardKey(door, "5");
@@ -71,8 +69,6 @@ TEST_F(TurnFlowTest, CursorMoveRedrawsTheTileLeftPlainAndTheNewOneHighlighted) {
   door.hand.tileOpen[9] = false;
   BoardKey(door, "4");
   EXPECT_EQ(door.hand.cursorTile, 9);
-  EXPECT_EQ(door.hand.cursorRow, 3);
-  EXPECT_EQ(door.hand.cursorCol, 3);
   EXPECT_EQ(DigitColour(1), 15);
   EXPECT_EQ(DigitColour(9), 6) << "a shut cursor tile shows brown";
 
@@ -102,17 +98,37 @@ TEST_F(TurnFlowTest, PickDrawsTheTileGreyAndCompletingAThrowRedrawsTheScores) {
   EXPECT_TRUE(door.hand.mayRoll);
 }
 
-TEST_F(TurnFlowTest, BlankWhilePickingOnlyClearsTheMessageArea) {
+TEST_F(TurnFlowTest, ThrowTakesTheDiceFromTheGeneratorShowsThemAndLaysThemOnTheHand) {
   DrawBoard(door, true);
-  Throw(3, 4);
-  Pick(5);
-  const int draws = world.random.draws_;
-  FillMessageArea();
+  world.random.Script({0.0, 0.2, 0.99, 0.5, 0.4, 0.17});  // die 1: 1 2 6, die 2: 4 3 2
   EXPECT_FALSE(BoardKey(door, " "));
-  EXPECT_EQ(Text(14, 8, 36), std::string(36, ' '));
-  EXPECT_EQ(world.random.draws_, draws);
-  EXPECT_EQ(door.hand.pickedSum, 5);
+  EXPECT_EQ(world.random.draws_, 6);
+  EXPECT_EQ(door.hand.die1, 6);
+  EXPECT_EQ(door.hand.die2, 2);
+  EXPECT_EQ(door.hand.rollTotal, 8);
   EXPECT_TRUE(door.hand.mayPick);
+  EXPECT_EQ(Text(7, 10, 7), " \xFE \xFE \xFE ") << "die 1 shows six";
+  EXPECT_EQ(Text(9, 19, 7), "     \xFE ") << "die 2 shows two";
+}
+
+TEST_F(TurnFlowTest, BlankWhilePickingOnlyClearsTheMessageArea) {
+  for (const int picked : {0, 5}) {
+    SCOPED_TRACE(picked);
+    ResetHand(door.hand);
+    DrawBoard(door, true);
+    Throw(3, 4);
+    if (picked > 0) Pick(picked);
+    const int draws = world.random.draws_;
+    FillMessageArea();
+    EXPECT_FALSE(BoardKey(door, " "));
+    EXPECT_EQ(Text(14, 8, 36), std::string(36, ' '));
+    EXPECT_EQ(world.random.draws_, draws);
+    EXPECT_EQ(door.hand.die1, 3);
+    EXPECT_EQ(door.hand.die2, 4);
+    EXPECT_EQ(door.hand.rollTotal, 7);
+    EXPECT_EQ(door.hand.pickedSum, picked);
+    EXPECT_TRUE(door.hand.mayPick);
+  }
 }
 
 TEST_F(TurnFlowTest, DoublesThrownAgainSkipTheBustTest) {
@@ -141,7 +157,7 @@ TEST_F(TurnFlowTest, ContinueIsRefusedAfterABust) {
   const Case cases[] = {{"TakenDouble", 2, 2, "PCP"}, {"PlainThrow", 6, 5, "CP"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetHand(door);
+    ResetHand(door.hand);
     OnlyOpen({1, 2});
     door.visit.todayScore = 1200;
     ForgetShown();
@@ -153,6 +169,7 @@ TEST_F(TurnFlowTest, ContinueIsRefusedAfterABust) {
     EXPECT_FALSE(KeysLeft());
     EXPECT_EQ(door.hand.boxShut, false);
     EXPECT_EQ(StoredRecord().dailyScore[1], ToCurrency(1200));
+    EXPECT_EQ(StoredRecord().wins, 0) << "a bust is no win";
   }
 }
 
@@ -197,6 +214,49 @@ TEST_F(TurnFlowTest, ShutBoxWithHandsLeftRefusesContinue) {
   EXPECT_EQ(stored.monthlyScore, ToCurrency(1400));
 }
 
+TEST_F(TurnFlowTest, PointsPastTheInt32RangeAreOverflowAndCountNoWin) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    int32_t today, month;
+    bool shutBox;  // score the box bonus instead of a throw
+  };
+  const Case cases[] = {{"ThrowOnDay", kMax - 699, 0, false},
+                        {"ThrowOnMonth", 0, kMax - 699, false},
+                        {"Bonus", 0, kMax - 499, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetHand(door.hand);
+    if (c.shutBox) {
+      OnlyOpen({});
+    } else {
+      Throw(3, 4);
+    }
+    door.visit.todayScore = c.today;
+    door.visit.monthScore = c.month;
+    try {
+      if (c.shutBox) {
+        EndOfHand(door);
+      } else {
+        Pick(7);  // completes the throw of seven
+      }
+      ADD_FAILURE() << "no overflow";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.Number(), kErrOverflow);
+    }
+    EXPECT_EQ(door.visit.todayScore, c.today);
+    EXPECT_EQ(door.visit.monthScore, c.month);
+    EXPECT_EQ(door.visit.record.wins, 0);
+  }
+  ResetHand(door.hand);
+  Throw(3, 4);
+  door.visit.todayScore = kMax - 700;
+  door.visit.monthScore = kMax - 700;
+  Pick(7);
+  EXPECT_EQ(door.visit.todayScore, kMax);
+  EXPECT_EQ(door.visit.monthScore, kMax);
+}
+
 TEST_F(TurnFlowTest, QuitWithHandsLeftSavesAndAsksToLeave) {
   door.visit.monthScore = 2500;
   Type("QN");
@@ -223,7 +283,7 @@ TEST_F(TurnFlowTest, NoHandsLeftDialogues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetHand(door);
+    ResetHand(door.hand);
     NoHandsLeft();
     if (c.shut) OnlyOpen({});
     ForgetShown();
@@ -237,11 +297,13 @@ TEST_F(TurnFlowTest, NoHandsLeftDialogues) {
 }
 
 TEST_F(TurnFlowTest, GameLoopCountsEachHandAndEndsTheDayInTheNoneLeftDialogue) {
+  world.clock.SetSecond(51234.75);
   Type("DPDQN");
   EXPECT_EQ(test::EndReasonOf([&] { GameLoop(door); }), kExitNormal);
   EXPECT_TRUE(Shown(39));
   EXPECT_TRUE(Shown(50));
-  EXPECT_EQ(world.random.reseeds_.size(), 3u) << "fixture, then two hands";
+  // Each hand reseeds the generator from the time of day it starts: the second hand on P.
+  EXPECT_EQ(world.random.reseeds_, (std::vector<double>{51234.75, 51238.75}));
   // The record the exit saves.
   EXPECT_EQ(door.visit.record.handsPlayed[1], 3);
   EXPECT_FALSE(KeysLeft());
