@@ -16,12 +16,18 @@ constexpr int kReportBlankLines = 23;
 // The message that explains a failure during the door start; 0 when the stage has none.
 int StageMessage(int failStage) {
   switch (failStage) {
-    case 1: return 10;
-    case 2: return 13;
-    case 3: return 15;
-    case 4: return 16;
-    case 8: return 17;
-    case 10: return 11;
+    case 1:
+      return kMsgUsage;
+    case 2:
+      return kMsgConfigurationFailed;
+    case 3:
+      return kMsgDropFileNotFound;
+    case 4:
+      return kMsgDropFileFailed;
+    case 8:
+      return kMsgStartFailed;
+    case 10:
+      return kMsgUnknownDropFile;
     default: return 0;
   }
 }

@@ -232,7 +232,7 @@ void ShowTitleFile(Door& door) {
 }
 
 void ShowInstructions(Door& door, int fg) {
-  ShowMessage(door, 18, true);
+  ShowMessage(door, kMsgInstructions, true);
   // Read whole, so that no file stays open while the pages wait for keys.
   const std::vector<std::string> lines =
       SplitLines(ReadWholeFile(door, std::string(kFileBase) + ".HPS"));
@@ -246,7 +246,7 @@ void ShowInstructions(Door& door, int fg) {
     }
     PutText(door, line, At{count + 3, col}, Colour{fg, kKeep});
     if (count == kInstructionLines) {
-      ShowMessage(door, 19, false);
+      ShowMessage(door, kMsgMore, false);
       GetKey(door, kFilterAlnum);
       if (UpperCase(door.term.lastKey) == "A") return;
       ClearLines(door, 4, 1, 21);
@@ -254,7 +254,7 @@ void ShowInstructions(Door& door, int fg) {
       count = 0;
     }
   }
-  ShowMessage(door, 20, false);
+  ShowMessage(door, kMsgLastPage, false);
   GetKey(door, kFilterAlnum);
   ClearLines(door, 23, 26, 23);
 }
