@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "platform/cp437.h"
+#include "term/output.h"
 
 namespace pr {
 namespace {
@@ -247,93 +248,6 @@ std::string LabelSource(std::string_view label) {
 
 bool IsColourValue(uint8_t c, int max) { return c == '0' || (c >= 1 && c <= max); }
 
-// ---- Playing a message --------------------------------------------------------------------
-
-// One step of a message as the door plays it.
-struct Step {
-  enum Kind { kText, kField, kForeground, kBackground, kRight, kAt, kBadCode, kOpenField };
-  Kind kind;
-  std::string bytes;  // text, field (at signs included), or the bad code's bytes
-  int a = 0;
-  int b = 0;
-};
-
-// The message's codes in order, by the library's rules.
-std::vector<Step> Steps(std::string_view text) {
-  std::vector<Step> steps;
-  std::string pending;
-  auto flush = [&] {
-    if (!pending.empty()) steps.push_back({Step::kText, std::move(pending)});
-    pending.clear();
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == kEsc) {
-      flush();
-      if (i + 1 >= text.size()) {
-        steps.push_back({Step::kBadCode, std::string(1, kEsc)});
-        break;
-      }
-      char code = text[i + 1];
-      size_t args = code == 'P' ? 2 : (code == 'F' || code == 'B' || code == 'J') ? 1 : 0;
-      if (args == 0) {
-        steps.push_back({Step::kBadCode, std::string(text.substr(i, 2))});
-        pending.push_back(code);
-        ++i;
-        continue;
-      }
-      if (i + 1 + args >= text.size()) {
-        steps.push_back({Step::kBadCode, std::string(text.substr(i))});
-        break;
-      }
-      auto arg = [&](size_t k) { return static_cast<uint8_t>(text[i + 1 + k]); };
-      int value = arg(1) == '0' ? 0 : arg(1);
-      if (code == 'F') steps.push_back({Step::kForeground, "", value});
-      if (code == 'B') steps.push_back({Step::kBackground, "", value});
-      if (code == 'J') steps.push_back({Step::kRight, "", arg(1)});
-      if (code == 'P') steps.push_back({Step::kAt, "", arg(1), arg(2)});
-      i += 1 + args;
-    } else if (c == '@') {
-      flush();
-      size_t close = text.find('@', i + 1);
-      if (close == std::string_view::npos) {
-        steps.push_back({Step::kOpenField, std::string(text.substr(i))});
-        break;
-      }
-      steps.push_back({Step::kField, std::string(text.substr(i, close - i + 1))});
-      i = close;
-    } else {
-      pending.push_back(c);
-    }
-  }
-  flush();
-  return steps;
-}
-
-struct Macro {
-  std::string_view name;
-  const std::string MacroValues::*value;
-};
-constexpr Macro kMacros[] = {
-    {"GAMENAME", &MacroValues::gameName}, {"VERSION", &MacroValues::version},
-    {"BBSTYPE", &MacroValues::bbsType},   {"COMMENT", &MacroValues::comment},
-    {"ADJ", &MacroValues::adj},           {"BBS", &MacroValues::bbs},
-    {"SYSOP", &MacroValues::sysop},       {"FN", &MacroValues::fileBase},
-};
-
-const Macro* FindMacro(std::string_view field) {
-  for (const Macro& m : kMacros)
-    if (field.find(m.name) != std::string_view::npos) return &m;
-  return nullptr;
-}
-
-int MonoForeground(int fg, int bgAsked) {
-  if (fg == 0) return bgAsked == 7 ? 0 : 7;
-  if (fg >= 1 && fg <= 7) return 7;
-  if (fg >= 9 && fg <= 15) return 15;
-  return fg;
-}
-
 }  // namespace
 
 SourceError::SourceError(int lineNo, int columnNo, const std::string& what)
@@ -430,18 +344,15 @@ int MessageNumberFromFileName(std::string_view fileName) {
   return i == 0 ? 0 : number;
 }
 
-std::string ExpandField(std::string_view field, const MacroValues& values) {
-  const Macro* macro = FindMacro(field);
-  if (!macro) return std::string(field);
-  const std::string& value = values.*(macro->value);
-  if (macro->name == "ADJ") return value;
-  const size_t width = field.size();
-  std::string out(width, ' ');
-  size_t start = 0;
-  if (field.find('~') != std::string_view::npos && value.size() <= width)
-    start = (width - value.size() + 1) / 2;
-  out.replace(start, std::min(value.size(), width - start), value.substr(0, width - start));
-  return out;
+MacroValues PreviewMacroValues() {
+  return MacroValues{.gameName = kGameTitle,
+                     .version = std::string("Version ") + kVersion,
+                     .bbsType = "Synchronet",
+                     .comment = "This door dedicated to every caller who rolls",
+                     .adj = "12",
+                     .bbs = "The Dice Den BBS",
+                     .sysop = "Ann Sysop",
+                     .fileBase = kFileBase};
 }
 
 void RenderMessage(ScreenModel& screen, std::string_view text, const MacroValues& values,
@@ -453,8 +364,8 @@ void RenderMessage(ScreenModel& screen, std::string_view text, const MacroValues
   }
   auto setColour = [&](int fg, int bg) {
     if (mono) {
-      if (fg >= 0) fg = MonoForeground(fg, bg);
-      if (bg >= 1 && bg <= 6) bg = 0;
+      fg = MonoForeground(fg, bg);
+      bg = MonoBackground(bg);
     }
     if (bg >= 0 && bg <= 7) screen.SetBackground(bg);
     if (fg >= 0 && fg <= 15) screen.SetForeground(fg);
@@ -464,30 +375,30 @@ void RenderMessage(ScreenModel& screen, std::string_view text, const MacroValues
     setColour(16, 0);
     screen.MoveTo(1, 1);
   }
-  for (const Step& step : Steps(text)) {
+  for (const MessageStep& step : MessageSteps(text)) {
     switch (step.kind) {
-      case Step::kText:
+      case StepKind::kText:
         screen.Write(step.bytes);
         break;
-      case Step::kField:
+      case StepKind::kField:
         screen.Write(ExpandField(step.bytes, values));
         break;
-      case Step::kOpenField:
+      case StepKind::kOpenField:
         screen.Write(step.bytes);
         break;
-      case Step::kForeground:
-        setColour(step.a, -1);
+      case StepKind::kForeground:
+        setColour(step.value, -1);
         break;
-      case Step::kBackground:
-        setColour(-1, step.a);
+      case StepKind::kBackground:
+        setColour(-1, step.value);
         break;
-      case Step::kRight:
-        screen.Write(std::string(step.a, ' '));
+      case StepKind::kRight:
+        screen.Write(std::string(step.value, ' '));
         break;
-      case Step::kAt:
-        screen.MoveTo(step.a, step.b);
+      case StepKind::kAt:
+        screen.MoveTo(step.row, step.col);
         break;
-      case Step::kBadCode:
+      case StepKind::kBadCode:
         break;
     }
   }
@@ -531,9 +442,9 @@ std::vector<std::string> CheckMessage(std::string_view text) {
       faults.push_back(std::string(what) + " reaches column 80" + where());
     col += width;
   };
-  for (const Step& step : Steps(text)) {
+  for (const MessageStep& step : MessageSteps(text)) {
     switch (step.kind) {
-      case Step::kText: {
+      case StepKind::kText: {
         size_t start = 0;
         for (size_t k = 0; k <= step.bytes.size(); ++k) {
           if (k < step.bytes.size() && !IsControlByte(static_cast<uint8_t>(step.bytes[k])))
@@ -553,37 +464,38 @@ std::vector<std::string> CheckMessage(std::string_view text) {
         }
         break;
       }
-      case Step::kField: {
-        const Macro* macro = FindMacro(step.bytes);
+      case StepKind::kField: {
+        const std::optional<Macro> macro = FindMacro(step.bytes);
         if (!macro) faults.push_back("field " + step.bytes + " names no macro");
         if (step.bytes.find_first_of("\x1b\r\n") != std::string::npos)
           faults.push_back("a control code inside field " + step.bytes);
-        advance("field", macro && macro->name == "ADJ" ? 2 : static_cast<int>(step.bytes.size()));
+        advance("field", macro && macro->ownWidth ? 2 : static_cast<int>(step.bytes.size()));
         break;
       }
-      case Step::kOpenField:
-        faults.push_back("an at sign without its closing one: " + step.bytes);
+      case StepKind::kOpenField:
+        faults.push_back("an at sign without its closing one" + where());
+        advance("text", 1);
         break;
-      case Step::kForeground:
-        if (step.a > 16) faults.push_back("no foreground colour " + std::to_string(step.a));
+      case StepKind::kForeground:
+        if (step.value > 16) faults.push_back("no foreground colour " + std::to_string(step.value));
         break;
-      case Step::kBackground:
-        if (step.a > 7) faults.push_back("no background colour " + std::to_string(step.a));
+      case StepKind::kBackground:
+        if (step.value > 7) faults.push_back("no background colour " + std::to_string(step.value));
         break;
-      case Step::kRight:
-        if (step.a == 0) faults.push_back("{right 0} moves one column on many terminals");
-        advance("{right}", step.a);
+      case StepKind::kRight:
+        if (step.value == 0) faults.push_back("{right 0} moves one column on many terminals");
+        advance("{right}", step.value);
         break;
-      case Step::kAt:
-        row = step.a;
-        col = step.b;
+      case StepKind::kAt:
+        row = step.row;
+        col = step.col;
         if (row < 1 || row > 23 || col < 1 || col > 79) {
           faults.push_back("position " + std::to_string(row) + "," + std::to_string(col) +
                            " is outside rows 1-23, columns 1-79");
           row = -1;
         }
         break;
-      case Step::kBadCode:
+      case StepKind::kBadCode:
         faults.push_back("ESC without a code of the library");
         break;
     }

@@ -46,6 +46,7 @@
 
 #include "platform/screen_model.h"
 #include "term/message_library.h"
+#include "term/message_steps.h"
 
 namespace pr {
 
@@ -67,21 +68,8 @@ std::string MessageFileName(int number, std::string_view label);
 // The number a source file's name (a path is allowed) starts with; 0 when it has none.
 int MessageNumberFromFileName(std::string_view fileName);
 
-// Values shown in the macro fields of a preview.
-struct MacroValues {
-  std::string gameName = "Pip-Rush";
-  std::string version = "Version 2.2";
-  std::string bbsType = "Synchronet";
-  std::string comment = "This door dedicated to every caller who rolls";
-  std::string adj = "12";
-  std::string bbs = "The Dice Den BBS";
-  std::string sysop = "Ann Sysop";
-  std::string fileBase = "PIP-RUSH";
-};
-
-// The text a macro field (at signs included) shows, by the library's field rules; a field
-// that names no macro shows as written.
-std::string ExpandField(std::string_view field, const MacroValues& values);
+// The values a preview shows in the macro fields.
+MacroValues PreviewMacroValues();
 
 // Plays a message's text onto the screen model as the door's local screen shows it: the
 // game window is rows 1-23; mono applies the reduction of a mono caller's colours.

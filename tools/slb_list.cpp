@@ -79,7 +79,8 @@ int Ansi(int argc, char** argv, int first) {
       std::cerr << "no message " << argv[k] << "\n";
       return 1;
     }
-    pr::RenderMessage(screen, messages[number - 1].text, pr::MacroValues{}, k == first + 1, mono);
+    pr::RenderMessage(screen, messages[number - 1].text, pr::PreviewMacroValues(), k == first + 1,
+                      mono);
   }
   DrawStatusLines(screen);
   std::cout << pr::ScreenToAnsi(screen, pr::ScreenModel::kRows);

@@ -117,7 +117,7 @@ void ClearMessageArea(Door& door) {
 }
 
 void DrawBoard(Door& door, bool fresh) {
-  ShowMessage(door, 27, true);
+  ShowMessage(door, kMsgGameScreen, true);
   if (fresh) {
     for (int n = 1; n <= 9; ++n) DrawTile(door, n, kOpenColour);
     DrawTile(door, door.hand.cursorTile, kFreshCursorColour);
@@ -139,7 +139,7 @@ int CursorTileColour(const Door& door, int n) {
 }
 
 void ShowAllShut(Door& door) {
-  ShowMessage(door, 48, false);
+  ShowMessage(door, kMsgBoxShut, false);
   Delay(door, 1.0, true);
   ClearMessageArea(door);
   ShowScores(door, false);

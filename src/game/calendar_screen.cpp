@@ -19,13 +19,6 @@ namespace pr {
 
 namespace {
 
-constexpr int kMsgCalendarNames = 30;
-constexpr int kMsgCalendarQuestion = 31;
-constexpr int kMsgWhichDay = 32;
-constexpr int kMsgExtraDayQuestion = 43;
-constexpr int kMsgAlreadyPlayed = 44;
-constexpr int kMsgCalendarFrame = 53;
-
 constexpr int kFirstDayRow = 6;
 constexpr int kFirstDayCol = 47;
 constexpr int kLastDayCol = 71;
@@ -43,7 +36,7 @@ bool AskYesNo(Door& door) {
 }
 
 [[noreturn]] void TurnAway(Door& door) {
-  ShowMessage(door, kMsgAlreadyPlayed, true);
+  ShowMessage(door, kMsgPlayedToday, true);
   Delay(door, 5, true);
   EndVisit(kExitAlreadyPlayed);
 }
@@ -61,8 +54,8 @@ std::string TwoDigits(int n, char lead) {
 
 void DrawCalendar(Door& door, const LocalTime& now, bool aheadAllowed) {
   const PlayerRecord& record = door.visit.record;
-  ShowMessage(door, kMsgCalendarFrame, true);
-  ShowMessage(door, kMsgCalendarNames, false);
+  ShowMessage(door, kMsgCalendar, true);
+  ShowMessage(door, kMsgCalendarText, false);
   PutText(door, "Month Of " + MonthName(now.month), At{2, MonthHeadingColumn(now.month)},
           Colour{14, 0});
   PutText(door, TwoDigits(door.config.extraDaysPerDay, '0'), At{13, 46}, Colour{14, 0});
@@ -107,7 +100,7 @@ void ChooseExtraDay(Door& door) {
   if (!offer) LeaveQuestion(door);
   if (visit.extraMode == 0) {
     ClearMessageArea(door);
-    ShowMessage(door, kMsgExtraDayQuestion, false);
+    ShowMessage(door, kMsgExtraDayOffer, false);
     if (!AskYesNo(door)) LeaveQuestion(door);
     ClearLines(door, 7, 34, 22);
   }
@@ -125,14 +118,14 @@ int ShowCalendar(Door& door, bool aheadAllowed) {
   DrawCalendar(door, now, aheadAllowed);
 
   ClearMessageArea(door);
-  ShowMessage(door, kMsgCalendarQuestion, false);
+  ShowMessage(door, kMsgChooseADay, false);
   if (!AskYesNo(door)) {
     ClearMessageArea(door);
     return 0;
   }
   for (;;) {
     ClearMessageArea(door);
-    ShowMessage(door, kMsgWhichDay, false);
+    ShowMessage(door, kMsgEnterTheDay, false);
     int col = 37;
     InputField(door, 17, col, 15, 0, 2, kFilterDigits, 0, "");
     const int v = ReadWholeNumber(door.term.lastKey);

@@ -38,7 +38,7 @@ std::string ShowHotKeyMenu(Door& door, int msgNo, const char* keys) {
 
 // Opening menu key 4. Returns only when the caller stays.
 void QuitQuestion(Door& door) {
-  ShowMessage(door, 35, false);
+  ShowMessage(door, kMsgQuitQuestion, false);
   for (;;) {
     const std::string key = NextKey(door, kFilterLetters);
     if (key == "Y") EndVisit(kExitQuitBeforePlaying);
@@ -99,13 +99,13 @@ bool Throw(Door& door) {
   ClearMessageArea(door);
   if (!ThrowDice(door)) return false;
   if (door.hand.die1 == door.hand.die2) {
-    ShowMessage(door, 28, false);
+    ShowMessage(door, kMsgDoubles, false);
     for (;;) {
       const std::string key = NextKey(door, kFilterAlnum);
       if (key == "T") {
         ClearMessageArea(door);
         ThrowAgain(door.hand);
-        ShowMessage(door, 49, false);
+        ShowMessage(door, kMsgThrowAgain, false);
         return false;
       }
       if (key == "P") break;
@@ -144,7 +144,7 @@ int CursorAfterMove(int tile, char move) {
 
 void OpeningMenu(Door& door) {
   for (;;) {
-    std::string choice = ShowHotKeyMenu(door, 25, "1234567A");
+    std::string choice = ShowHotKeyMenu(door, kMsgMainMenu, "1234567A");
     for (bool redraw = false; !redraw;) {
       if (choice == "1") {
         ClearScreen(door);
@@ -206,7 +206,7 @@ bool EndOfHand(Door& door) {
   if (record.handsPlayed[day] < record.handsAllowed[day]) {
     PutText(door, std::to_string(record.handsAllowed[day] - record.handsPlayed[day]), At{13, 23},
             Colour{15, 0});
-    ShowMessage(door, hand.boxShut ? 40 : 39, false);
+    ShowMessage(door, hand.boxShut ? kMsgBoxShutHandsLeft : kMsgHandOver, false);
     for (;;) {
       const std::string key = NextKey(door, kFilterAlnum);
       if (key == "P") {
@@ -230,7 +230,7 @@ bool EndOfHand(Door& door) {
     }
   }
 
-  ShowMessage(door, hand.boxShut ? 42 : 50, false);
+  ShowMessage(door, hand.boxShut ? kMsgBoxShutLastHand : kMsgLastHandOver, false);
   for (;;) {
     const std::string key = NextKey(door, kFilterAlnum);
     if (key == "C") break;
@@ -248,7 +248,7 @@ bool EndOfHand(Door& door) {
 
 void LeaveQuestion(Door& door) {
   ClearMessageArea(door);
-  ShowMessage(door, 41, false);
+  ShowMessage(door, kMsgLeaveQuestion, false);
   for (;;) {
     const std::string key = NextKey(door, kFilterAlnum);
     if (key == "Y") {
@@ -270,7 +270,7 @@ void ScoresMenu(Door& door) {
   if (!visit.scoresFromMenu && visit.leagueActive && door.league)
     door.league->WriteNodeRecord(door);
   for (;;) {
-    std::string choice = ShowHotKeyMenu(door, 61, "12345");
+    std::string choice = ShowHotKeyMenu(door, kMsgScoresMenu, "12345");
     for (bool redraw = false; !redraw;) {
       if (choice == "1") {
         ShowStandings(door, !visit.scoresFromMenu);

@@ -13,17 +13,26 @@ namespace {
 
 constexpr int kReportBlankLines = 23;
 
-// The message that explains a failure during the door start; 0 when the stage has none.
+struct StageMessageRow {
+  int failStage;
+  int message;
+};
+
+// The messages that explain a failure during the door start, by stage.
+constexpr StageMessageRow kStageMessages[] = {
+    {.failStage = 1, .message = kMsgUsage},
+    {.failStage = 2, .message = kMsgConfigurationFailed},
+    {.failStage = 3, .message = kMsgDropFileNotFound},
+    {.failStage = 4, .message = kMsgDropFileFailed},
+    {.failStage = 8, .message = kMsgStartFailed},
+    {.failStage = 10, .message = kMsgUnknownDropFile},
+};
+
+// The message of failStage; 0 when the stage has none.
 int StageMessage(int failStage) {
-  switch (failStage) {
-    case 1: return 10;
-    case 2: return 13;
-    case 3: return 15;
-    case 4: return 16;
-    case 8: return 17;
-    case 10: return 11;
-    default: return 0;
-  }
+  for (const StageMessageRow& row : kStageMessages)
+    if (row.failStage == failStage) return row.message;
+  return 0;
 }
 
 [[noreturn]] void StageMessageOrReport(Door& door, int errorNumber) {

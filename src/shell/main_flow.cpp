@@ -23,9 +23,6 @@ namespace pr {
 namespace {
 
 constexpr uint8_t kLightGreyOnBlack = 7;
-constexpr int kMsgOpening = 1;
-constexpr int kMsgTimeCut = 3;
-constexpr int kMsgColourQuestion = 9;
 
 // A failure inside the trap runs the trap again; a failure once the fatal report has begun
 // ends the run at once, so a report that cannot be written cannot loop. Returns the reason
@@ -76,12 +73,12 @@ void PressAnyKey(Door& door) {
 }
 
 void AskTimeCut(Door& door) {
-  ShowMessage(door, kMsgTimeCut, false);
+  ShowMessage(door, kMsgTimeBeforeMidnight, false);
   if (AskLetter(door, "YN") == 'N') EndVisit(kExitRefusedTime);
 }
 
 void AskColour(Door& door) {
-  ShowMessage(door, kMsgColourQuestion, false);
+  ShowMessage(door, kMsgColourOrMono, false);
   switch (AskLetter(door, "CMA")) {
     case 'C': door.term.callerDisplay = 1; break;
     case 'M': door.term.callerDisplay = 2; break;
@@ -170,7 +167,7 @@ void DoorStart(Door& door) {
   term.curBg = 0;
   door.caller.logInLine = BuildLogInLine(door);
 
-  ShowMessage(door, kMsgOpening, true);
+  ShowMessage(door, kMsgOpeningScreen, true);
   if (door.caller.adjustedMinutes > 0) AskTimeCut(door);
   if (term.callerDisplay != 1) {
     AskColour(door);

@@ -43,7 +43,7 @@ void CheckCarrier(Door& door) {
   // The exit procedure and the fatal report finish what they began, on the local screen.
   if (door.run.exiting || door.run.reported) return;
   door.os.console.Screen().SetWindow(1, ScreenModel::kRows);
-  ShowMessage(door, 21, true);
+  ShowMessage(door, kMsgCarrierLost, true);
   EndVisit(kExitCarrier);
 }
 

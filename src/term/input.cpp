@@ -386,7 +386,7 @@ void SysopChat(Door& door) {
     for (int col = kChatFirstCol; col <= kChatLastCol; ++col)
       cells.push_back(ReadScreenCell(door, row, col));
   }
-  ShowMessage(door, 22, false);
+  ShowMessage(door, kMsgChatWindow, false);
 
   ChatArea sysop{7, 10, 14, "[1;33m", 7, kChatLeft};
   ChatArea caller{12, 15, 11, "[1;36m", 12, kChatLeft};

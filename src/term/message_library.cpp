@@ -4,12 +4,13 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/errors.h"
 #include "door/file_operation.h"
 #include "door/text.h"
+#include "platform/errors.h"
 #include "term/ansi_screen.h"
 #include "term/comm_link.h"
 #include "term/input.h"
+#include "term/message_steps.h"
 #include "term/output.h"
 
 namespace pr {
@@ -53,43 +54,16 @@ void CheckEntry(const IndexEntry& entry, int64_t size) {
     throw DoorError(kErrPastEnd, "message outside the library");
 }
 
-// The value a macro field stands for, and whether it is written at its own width.
-struct MacroValue {
-  std::string text;
-  bool ownWidth = false;
-  bool found = true;
-};
-
-MacroValue FindMacro(const Door& door, std::string_view field) {
-  auto has = [&](std::string_view name) { return field.find(name) != std::string_view::npos; };
-  if (has("GAMENAME")) return {kGameTitle};
-  if (has("VERSION")) return {std::string("Version ") + kVersion};
-  if (has("BBSTYPE")) return {door.config.bbsType};
-  if (has("COMMENT")) return {door.config.comment};
-  if (has("ADJ")) return {std::to_string(door.caller.adjustedMinutes), true};
-  if (has("BBS")) return {door.config.bbsName};
-  if (has("SYSOP")) return {door.config.sysopName};
-  if (has("FN")) return {kFileBase};
-  return {"", false, false};
+MacroValues DoorMacroValues(const Door& door) {
+  return MacroValues{.gameName = kGameTitle,
+                     .version = std::string("Version ") + kVersion,
+                     .bbsType = door.config.bbsType,
+                     .comment = door.config.comment,
+                     .adj = std::to_string(door.caller.adjustedMinutes),
+                     .bbs = door.config.bbsName,
+                     .sysop = door.config.sysopName,
+                     .fileBase = kFileBase};
 }
-
-// The text that replaces a macro field, at-signs included.
-std::string FieldText(const Door& door, std::string_view field) {
-  const MacroValue value = FindMacro(door, field);
-  if (!value.found) return std::string(field);  // no macro named: shown as written
-  if (value.ownWidth) return value.text;
-  const size_t width = field.size();
-  std::string out(width, ' ');
-  size_t start = 0;
-  if (field.find('~') != std::string_view::npos && value.text.size() <= width)
-    start = (width - value.text.size() + 1) / 2;
-  const size_t n = std::min(value.text.size(), width - start);
-  out.replace(start, n, value.text.substr(0, n));
-  return out;
-}
-
-// The byte of a colour code; the character "0" stands for 0.
-int CodeValue(char c) { return c == '0' ? 0 : static_cast<uint8_t>(c); }
 
 bool HotKeyPressed(const TermState& term) {
   return term.hotKeysActive && !term.lastKey.empty() &&
@@ -169,58 +143,46 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
     ClearScreen(door);
     if (HotKeyPressed(term)) return;
   }
-  const std::string text = ReadLibraryMessage(door, msgNo);
+  const std::vector<MessageStep> steps = MessageSteps(ReadLibraryMessage(door, msgNo));
+  const MacroValues values = DoorMacroValues(door);
   std::string pending;
-  // Every write may read a hot key, so the test follows each one.
+  // Every write may read a hot key, so the test follows each one; text waits for the next
+  // code or field and goes out in one piece.
   auto writePending = [&] {
     PutTextHere(door, std::exchange(pending, {}), kSameColour);
     return HotKeyPressed(term);
   };
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == kEsc) {
-      if (writePending()) return;
-      if (i + 1 >= text.size()) break;
-      const char code = text[i + 1];
-      const size_t operands = code == 'F' || code == 'B' || code == 'J' ? 1 : code == 'P' ? 2 : 0;
-      if (i + 2 + operands > text.size()) break;  // a code cut off by the end of the text
-      switch (code) {
-        case 'F':
-          SetColour(door, Colour{CodeValue(text[i + 2]), kKeep});
-          break;
-        case 'B':
-          SetColour(door, Colour{kKeep, CodeValue(text[i + 2])});
-          break;
-        case 'J':
-          PutTextHere(door,
-                      std::string{kEsc, 'J'} + std::to_string(static_cast<uint8_t>(text[i + 2])),
-                      kSameColour);
-          break;
-        case 'P':
-          PutText(door, "",
-                  At{static_cast<uint8_t>(text[i + 2]), static_cast<uint8_t>(text[i + 3])},
-                  kSameColour);
-          break;
-        default: pending += code; break;  // the ESC is dropped, the byte is text
-      }
-      i += 2 + operands;
-      if (HotKeyPressed(term)) return;
-      continue;
-    }
-    if (c == '@') {
-      const size_t close = text.find('@', i + 1);
-      if (close != std::string::npos) {
-        if (writePending()) return;
-        PutTextHere(door, FieldText(door, std::string_view(text).substr(i, close - i + 1)),
-                    kSameColour);
-        i = close + 1;
-        if (HotKeyPressed(term)) return;
+  for (const MessageStep& step : steps) {
+    switch (step.kind) {
+      case StepKind::kText:
+      case StepKind::kOpenField:
+        pending += step.bytes;
         continue;
-      }
+      case StepKind::kField:
+        if (writePending()) return;
+        PutTextHere(door, ExpandField(step.bytes, values), kSameColour);
+        break;
+      case StepKind::kForeground:
+        if (writePending()) return;
+        SetColour(door, Colour{step.value, kKeep});
+        break;
+      case StepKind::kBackground:
+        if (writePending()) return;
+        SetColour(door, Colour{kKeep, step.value});
+        break;
+      case StepKind::kRight:
+        if (writePending()) return;
+        PutTextHere(door, std::string{kEsc, 'J'} + std::to_string(step.value), kSameColour);
+        break;
+      case StepKind::kAt:
+        if (writePending()) return;
+        PutText(door, "", At{step.row, step.col}, kSameColour);
+        break;
+      case StepKind::kBadCode:
+        if (writePending()) return;
+        break;
     }
-    pending += c;
-    ++i;
+    if (HotKeyPressed(term)) return;
   }
   if (!pending.empty()) PutTextHere(door, pending, kSameColour);
 }
@@ -270,7 +232,7 @@ void ShowTitleFile(Door& door) {
 }
 
 void ShowInstructions(Door& door, int fg) {
-  ShowMessage(door, 18, true);
+  ShowMessage(door, kMsgInstructions, true);
   // Read whole, so that no file stays open while the pages wait for keys.
   const std::vector<std::string> lines =
       SplitLines(ReadWholeFile(door, std::string(kFileBase) + ".HPS"));
@@ -284,7 +246,7 @@ void ShowInstructions(Door& door, int fg) {
     }
     PutText(door, line, At{count + 3, col}, Colour{fg, kKeep});
     if (count == kInstructionLines) {
-      ShowMessage(door, 19, false);
+      ShowMessage(door, kMsgMore, false);
       GetKey(door, kFilterAlnum);
       if (UpperCase(door.term.lastKey) == "A") return;
       ClearLines(door, 4, 1, 21);
@@ -292,7 +254,7 @@ void ShowInstructions(Door& door, int fg) {
       count = 0;
     }
   }
-  ShowMessage(door, 20, false);
+  ShowMessage(door, kMsgLastPage, false);
   GetKey(door, kFilterAlnum);
   ClearLines(door, 23, 26, 23);
 }

@@ -18,16 +18,6 @@ constexpr std::array<const char*, 16> kForegroundSequences = {
 constexpr std::array<const char*, 8> kBackgroundSequences = {
     "[40m", "[44m", "[42m", "[46m", "[41m", "[45m", "[43m", "[47m"};
 
-// A mono caller sees black, grey, dark grey and white only.
-int MonoForeground(int fg, int bg) {
-  if (fg == 0) return bg == 7 ? 0 : 7;
-  if (fg >= 1 && fg <= 7) return 7;
-  if (fg >= 9 && fg <= 15) return 15;
-  return fg;
-}
-
-int MonoBackground(int bg) { return bg >= 0 && bg <= 6 ? 0 : bg; }
-
 // The local foreground on a monochrome adapter.
 int MonoAdapterForeground(int fg) {
   if (fg == 0 || fg == 8) return fg;
@@ -51,6 +41,15 @@ void ClearLocalWindow(Door& door) {
 }
 
 }  // namespace
+
+int MonoForeground(int fg, int bg) {
+  if (fg == 0) return bg == 7 ? 0 : 7;
+  if (fg >= 1 && fg <= 7) return 7;
+  if (fg >= 9 && fg <= 15) return 15;
+  return fg;
+}
+
+int MonoBackground(int bg) { return bg >= 0 && bg <= 6 ? 0 : bg; }
 
 std::string CursorSequence(int row, int col) {
   return std::string(1, kEsc) + "[" + std::to_string(row) + ";" + std::to_string(col) + "H";

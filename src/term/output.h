@@ -37,6 +37,10 @@ void SetColour(Door& door, Colour colour);
 // Clears the caller's screen and the local rows 1-23 to black, cursor at the top left.
 void ClearScreen(Door& door);
 void ClearLines(Door& door, int firstRow, int col, int lastRow);
+// A mono caller sees black, grey, dark grey and white only: the foreground a colour code
+// asks for (bg is the background asked with it, or kKeep), and the background.
+int MonoForeground(int fg, int bg);
+int MonoBackground(int bg);
 // The caller's cursor-position sequence ESC "[" row ";" col "H".
 std::string CursorSequence(int row, int col);
 

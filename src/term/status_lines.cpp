@@ -90,7 +90,7 @@ void CheckTimeLeft(Door& door, bool force) {
   if (caller.secondsLeft <= 0) {
     caller.exitReason = kExitTimeUsed;
     if (caller.doorState == 2) {
-      ShowMessage(door, 23, true);
+      ShowMessage(door, kMsgTimeUsedUp, true);
       EndVisit(kExitTimeUsed);
     }
   }

@@ -117,6 +117,25 @@ TEST_F(MessageLibraryTest, CodesSetColoursAndMoveTheCursor) {
   EXPECT_EQ(Screen().At(2, 4).attr, 0x40);
 }
 
+TEST_F(MessageLibraryTest, BrokenCodesAndOpenAtSignsShowAsTheDoorReadsThem) {
+  struct Case {
+    std::string text;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"a@b\033F\016c", "a@b" + Esc("[1;33m") + "c"},  // the walk goes on
+      {"\033@SYSOP@x", "@SYSOP@x"},                    // a code's byte is never a field
+      {"ab\033P\002", "ab"},                           // a code cut off stops the walk
+      {"ab\033", "ab"},
+  };
+  for (const Case& c : cases) {
+    Messages({{5, c.text}});
+    PieceLink& link = Caller();
+    ShowMessage(door, 5, false);
+    EXPECT_EQ(link.TakeSent(), c.sent) << c.text;
+  }
+}
+
 TEST_F(MessageLibraryTest, ClearFirstClearsTheScreen) {
   Messages({{7, "Hi"}});
   PieceLink& link = Caller();

@@ -187,7 +187,7 @@ TEST(MessageSourceTest, FileNamesCarryNumberAndLabel) {
 }
 
 TEST(MessageSourceTest, FieldsFollowTheLibraryRules) {
-  MacroValues values;
+  MacroValues values = PreviewMacroValues();
   values.sysop = "Anne";
   EXPECT_EQ(ExpandField("@SYSOP~          @", values), "       Anne       ");
   EXPECT_EQ(ExpandField("@SYSOP   @", values), "Anne      ");
@@ -198,6 +198,14 @@ TEST(MessageSourceTest, FieldsFollowTheLibraryRules) {
   // GAMENAME is searched before BBS, BBSTYPE before BBS.
   EXPECT_EQ(ExpandField("@BBSTYPE   @", values), "Synchronet  ");
   EXPECT_EQ(ExpandField("@NOTHING@", values), "@NOTHING@");
+}
+
+TEST(MessageSourceTest, PreviewReadsBrokenCodesAndOpenAtSignsAsTheDoorDoes) {
+  ScreenModel screen;
+  RenderMessage(screen, Text("{at 2,1}a@b{at 3,4}c{x1B}Qd"), PreviewMacroValues(), false, false);
+  EXPECT_EQ(screen.At(2, 2).ch, '@');
+  EXPECT_EQ(screen.At(3, 4).ch, 'c');
+  EXPECT_EQ(screen.At(3, 5).ch, 'Q');
 }
 
 struct CheckCase {
@@ -217,6 +225,7 @@ TEST(MessageSourceTest, CheckFindsWhatShowsDifferentlyOrOffScreen) {
       {"{at 2,1}a{x07}", "control byte"},
       {"{at 2,1}@NOBODY@", "names no macro"},
       {"{at 2,1}@SYSOP", "without its closing one"},
+      {"{at 2,1}@SYSOP{at 3,1}{fg 2}x", "without its closing one"},
       {"{at 2,1}{right 0}", "{right 0}"},
       {"{at 2,1}{x1B}Q", "ESC"},
   };
@@ -342,7 +351,7 @@ TEST(ShippedMessagesTest, ScreensLeaveFreeWhereTheProgramDraws) {
   for (const FreeCase& c : cases) {
     ScreenModel screen;
     for (size_t k = 0; k < c.shown.size(); ++k)
-      RenderMessage(screen, ShippedText(c.shown[k]), MacroValues{}, k == 0, false);
+      RenderMessage(screen, ShippedText(c.shown[k]), PreviewMacroValues(), k == 0, false);
     for (const Rect& rect : c.free)
       for (int row = rect.top; row <= rect.bottom; ++row)
         for (int col = rect.left; col <= rect.right; ++col)
@@ -376,7 +385,7 @@ TEST(ShippedMessagesTest, PromptsStayInsideTheirPlace) {
     screen.SetWindow(1, 23);
     for (int row = 1; row <= 23; ++row)
       for (int col = 1; col <= 80; ++col) screen.Set(row, col, Cell{'#', 0x07});
-    RenderMessage(screen, ShippedText(c.number), MacroValues{}, false, false);
+    RenderMessage(screen, ShippedText(c.number), PreviewMacroValues(), false, false);
     for (int row = 1; row <= 25; ++row)
       for (int col = 1; col <= 80; ++col) {
         const bool touched = row > 23 ? !Blank(screen, row, col) : screen.At(row, col).ch != '#';
@@ -392,7 +401,7 @@ TEST(ShippedMessagesTest, ChatWindowCoversItsWholeAreaAndLeavesTheTypingRowsBlan
   ScreenModel screen;
   for (int row = 1; row <= 23; ++row)
     for (int col = 1; col <= 80; ++col) screen.Set(row, col, Cell{'#', 0x07});
-  RenderMessage(screen, ShippedText(22), MacroValues{}, false, false);
+  RenderMessage(screen, ShippedText(22), PreviewMacroValues(), false, false);
   for (int row = 6; row <= 16; ++row)
     for (int col = 17; col <= 64; ++col) {
       EXPECT_NE(screen.At(row, col).ch, '#') << row << "," << col;
