@@ -73,9 +73,20 @@ struct TermState {
   std::string eraseRemote;  // BS, blank, BS for the caller
 };
 
+// The step of the door start that is running, so that a failure there can be explained.
+enum class FailStage : int16_t {
+  kNone = 0,             // the door start is over
+  kCommandLine = 1,      // the command line, the setup tool or the league processing
+  kConfig = 2,           // reading the configuration file
+  kDropFileMissing = 3,  // no drop file where the configuration says
+  kDropFile = 4,         // reading the drop file
+  kCallerTime = 8,       // from setting the caller's time to the end of the door start
+  kDropFormat = 10,      // a drop-file name of no known format
+};
+
 // Start-up bookkeeping of the error trap and the command line.
 struct RunState {
-  int16_t failStage = 0;
+  FailStage failStage = FailStage::kNone;
   bool reported = false;
   bool exiting = false;     // the exit procedure runs: a hang-up now only silences the line
   std::string commandTail;  // upper-cased

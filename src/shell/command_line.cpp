@@ -38,7 +38,7 @@ void DoorInit(Door& door) {
   ReadConfig(door);
   const std::string& tail = door.run.commandTail;
   if (Has(tail, "SETUP")) {
-    door.run.failStage = 1;
+    door.run.failStage = FailStage::kCommandLine;
     door.run.configName = SetupFileName(tail);
     RunSetupTool(door, door.run.configName);
     EndProgram();
@@ -50,7 +50,7 @@ void DoorInit(Door& door) {
     EndProgram();
   }
   if (Has(tail, "IBBS")) {
-    door.run.failStage = 1;
+    door.run.failStage = FailStage::kCommandLine;
     RunLeagueProcessing(door);
     EndProgram();
   }
@@ -58,7 +58,7 @@ void DoorInit(Door& door) {
   if (Has(tail, "LOCAL")) {
     door.term.localMode = true;
   } else if (tail == "?") {
-    door.run.failStage = 1;
+    door.run.failStage = FailStage::kCommandLine;
     StageStop(door);
   }
   door.term.fossilInUse = Has(tail, "FOSSIL");

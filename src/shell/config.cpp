@@ -25,7 +25,7 @@ std::vector<std::string> ReadConfigLines(Door& door, OpenKind kind, size_t neede
                                          bool setStage) {
   return FileOperation(door, [&] {
     auto file = door.os.files.Open(ConfigName(), OpenMode::kRead, kind, door.config.multiNode);
-    if (setStage) door.run.failStage = 2;
+    if (setStage) door.run.failStage = FailStage::kConfig;
     std::vector<std::string> lines = SplitLines(file->ReadAll());
     if (lines.size() < needed) throw DoorError(kErrPastEnd, ConfigName() + " is too short");
     return lines;
@@ -78,7 +78,7 @@ int ClampPlayAheadStartDay(int value) { return value < 1 || value > 31 ? 31 : va
 
 void ReadConfig(Door& door) {
   if (!door.os.files.Exists(ConfigName())) {
-    door.run.failStage = 1;
+    door.run.failStage = FailStage::kCommandLine;
     door.run.configName = SetupFileName(door.run.commandTail);
     RunSetupTool(door, door.run.configName);
     EndProgram();

@@ -111,7 +111,7 @@ std::vector<std::string> ReadDropLines(Door& door) {
   return FileOperation(door, [&] {
     auto file = door.os.files.Open(door.config.dropFilePath, OpenMode::kRead, OpenKind::kShared,
                                    door.config.multiNode);
-    door.run.failStage = 4;
+    door.run.failStage = FailStage::kDropFile;
     std::vector<std::string> lines = SplitLines(file->ReadAll());
     // No format reads past line 36; further lines are dropped.
     if (lines.size() > kMostLines) lines.resize(kMostLines);
@@ -148,7 +148,7 @@ DropCaller ReadDropFile(Door& door) {
   SplitPortSetting(config);
 
   if (!DropFileExists(door, config.dropFilePath)) {
-    door.run.failStage = 3;
+    door.run.failStage = FailStage::kDropFileMissing;
     StageStop(door);
   }
   const DropLines line(ReadDropLines(door));
@@ -163,7 +163,7 @@ DropCaller ReadDropFile(Door& door) {
     case DropFormat::kChainTxt: values = ReadChainTxt(line, alias); break;
     case DropFormat::kDorinfo: values = ReadDorinfo(line); break;
     case DropFormat::kUnknown:
-      door.run.failStage = 10;
+      door.run.failStage = FailStage::kDropFormat;
       throw DoorError(kErrDoorRaised, "drop file format of " + config.dropFileName);
   }
 
@@ -193,7 +193,7 @@ void TakeCaller(Door& door, const DropCaller& caller) {
 }
 
 void SetCallerTime(Door& door, int minutes) {
-  door.run.failStage = 8;
+  door.run.failStage = FailStage::kCallerTime;
   minutes = std::clamp(minutes, kLeastMinutes, kMostMinutes);
   CallerInfo& caller = door.caller;
   const int now = NowSecond(door);

@@ -14,22 +14,22 @@ namespace {
 constexpr int kReportBlankLines = 23;
 
 struct StageMessageRow {
-  int failStage;
+  FailStage failStage;
   int message;
 };
 
 // The messages that explain a failure during the door start, by stage.
 constexpr StageMessageRow kStageMessages[] = {
-    {.failStage = 1, .message = kMsgUsage},
-    {.failStage = 2, .message = kMsgConfigurationFailed},
-    {.failStage = 3, .message = kMsgDropFileNotFound},
-    {.failStage = 4, .message = kMsgDropFileFailed},
-    {.failStage = 8, .message = kMsgStartFailed},
-    {.failStage = 10, .message = kMsgUnknownDropFile},
+    {.failStage = FailStage::kCommandLine, .message = kMsgUsage},
+    {.failStage = FailStage::kConfig, .message = kMsgConfigurationFailed},
+    {.failStage = FailStage::kDropFileMissing, .message = kMsgDropFileNotFound},
+    {.failStage = FailStage::kDropFile, .message = kMsgDropFileFailed},
+    {.failStage = FailStage::kCallerTime, .message = kMsgStartFailed},
+    {.failStage = FailStage::kDropFormat, .message = kMsgUnknownDropFile},
 };
 
 // The message of failStage; 0 when the stage has none.
-int StageMessage(int failStage) {
+int StageMessage(FailStage failStage) {
   for (const StageMessageRow& row : kStageMessages)
     if (row.failStage == failStage) return row.message;
   return 0;
@@ -40,7 +40,7 @@ int StageMessage(int failStage) {
   const int message = StageMessage(door.run.failStage);
   if (message == 0) FatalReport(door, errorNumber);
   // A failure while the message itself is shown ends in the fatal report, not here again.
-  door.run.failStage = 0;
+  door.run.failStage = FailStage::kNone;
   ShowMessage(door, message, false);
   EndProgram();
 }

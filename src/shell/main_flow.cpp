@@ -174,7 +174,7 @@ void DoorStart(Door& door) {
   } else if (door.caller.adjustedMinutes == 0) {
     PressAnyKey(door);
   }
-  door.run.failStage = 0;
+  door.run.failStage = FailStage::kNone;
   if (door.run.splitSwitch) SplitEffect(door);
 }
 

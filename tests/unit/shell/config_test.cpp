@@ -48,7 +48,7 @@ TEST_F(ConfigTest, ReadsTheDoorLinesTrimmed) {
   EXPECT_EQ(config.ansiBulletin, "C:\\BULL.ANS");
   EXPECT_EQ(config.bbsType, "Synchronet");
   EXPECT_EQ(config.comment, "Roll well, \"all\"");
-  EXPECT_EQ(door.run.failStage, 2);
+  EXPECT_EQ(door.run.failStage, FailStage::kConfig);
 }
 
 TEST_F(ConfigTest, ClampsTheGameSettings) {
@@ -171,7 +171,7 @@ TEST_F(ConfigTest, AnUnclosedReferenceStopsWithTheConfigurationMessage) {
 TEST_F(ConfigTest, AShortFileFailsAtTheConfigurationStage) {
   Config({"1", "N", "The Dice Den"});
   EXPECT_EQ(ErrorNumberOf(ReadConfig), kErrPastEnd);
-  EXPECT_EQ(door.run.failStage, 2);
+  EXPECT_EQ(door.run.failStage, FailStage::kConfig);
 
   // Through the whole program: the configuration message, no error file.
   EXPECT_EQ(RunProgram(door, "LOCAL"), 0);
@@ -194,7 +194,7 @@ TEST_F(ConfigTest, ElevenLinesStartTheDoorButNotTheGame) {
 TEST_F(ConfigTest, AMissingFileRunsTheSetupToolAndEnds) {
   world.console.Type("x");
   EXPECT_THROW(ReadConfig(door), RunEnded);
-  EXPECT_EQ(door.run.failStage, 1);
+  EXPECT_EQ(door.run.failStage, FailStage::kCommandLine);
   EXPECT_TRUE(ScreenHas("PIP-RUSH.CFG not found"));
   EXPECT_FALSE(world.console.KeysLeft());
   EXPECT_FALSE(Exists("PIP-RUSH.CFG"));

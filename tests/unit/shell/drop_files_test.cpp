@@ -134,7 +134,7 @@ TEST(DropFileFormatsTest, ReadsEachFormat) {
     EXPECT_EQ(d.term.localMode, c.local);
     EXPECT_EQ(d.caller.speedText, c.speed);
     EXPECT_EQ(d.caller.ripGraphics, c.rip);
-    EXPECT_EQ(d.run.failStage, 8);
+    EXPECT_EQ(d.run.failStage, FailStage::kCallerTime);
     // Only a remote caller gets the line opened.
     EXPECT_EQ(fresh.links.requests_.size(), c.local ? 0u : 1u);
     EXPECT_EQ(d.term.portOpen, !c.local);
@@ -189,7 +189,7 @@ TEST_F(DropFileTest, AMissingDropFileStopsWithItsMessage) {
 TEST_F(DropFileTest, AnUnknownFormatIsError255AtItsOwnStage) {
   DropFile("USERINFO.TXT", "John Doe\r\n");
   EXPECT_EQ(ErrorNumberOfRead(), kErrDoorRaised);
-  EXPECT_EQ(door.run.failStage, 10);
+  EXPECT_EQ(door.run.failStage, FailStage::kDropFormat);
   EXPECT_THROW(ErrorTrap(door, DoorError(kErrDoorRaised)), RunEnded);
   EXPECT_TRUE(Shown(11));
   EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
@@ -199,7 +199,7 @@ TEST_F(DropFileTest, ADorinfoSpeedWithoutABlankFailsAfterTheTimeIsSet) {
   DropFile("DORINFO1.DEF",
            NumberedLines({{4, "COM1"}, {5, "19200"}, {7, "John"}, {8, "Doe"}, {12, "20"}}, 13));
   EXPECT_EQ(ErrorNumberOfRead(), kErrIllegalCall);
-  EXPECT_EQ(door.run.failStage, 8);
+  EXPECT_EQ(door.run.failStage, FailStage::kCallerTime);
   EXPECT_EQ(door.caller.secondsLeft, 1195);
   EXPECT_THROW(ErrorTrap(door, DoorError(kErrIllegalCall)), RunEnded);
   EXPECT_TRUE(Shown(17));
@@ -264,7 +264,7 @@ TEST_F(DropFileTest, CutsTheTimeAtMidnightInMultiNodeOnly) {
     EXPECT_EQ(door.caller.endTime, c.endTime);
     EXPECT_EQ(door.caller.adjustedMinutes, c.adjusted);
     EXPECT_EQ(door.caller.startTime, static_cast<int>(c.second + 0.5));
-    EXPECT_EQ(door.run.failStage, 8);
+    EXPECT_EQ(door.run.failStage, FailStage::kCallerTime);
   }
 }
 

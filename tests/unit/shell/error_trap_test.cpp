@@ -57,7 +57,7 @@ TEST_F(ErrorTrapTest, ShowsTheStageMessageOnACleanScreenWithoutAnErrorFile) {
     ScreenModel& screen = fresh.console.screen_;
     screen.Set(5, 5, Cell{'x', 0x1E});
     screen.SetAttr(0x1E);
-    d.run.failStage = static_cast<int16_t>(c.stage);
+    d.run.failStage = static_cast<FailStage>(c.stage);
     EXPECT_THROW(ErrorTrap(d, DoorError(kErrFileNotFound)), RunEnded);
     EXPECT_EQ(screen.At(25, c.message).ch, kMark);
     EXPECT_EQ(screen.At(5, 5), (Cell{' ', 7}));
@@ -112,7 +112,7 @@ TEST_F(ErrorTrapTest, TheReportRunsOnce) {
 }
 
 TEST_F(ErrorTrapTest, StageStopUsesTheMessageOfTheStage) {
-  door.run.failStage = 3;
+  door.run.failStage = FailStage::kDropFileMissing;
   EXPECT_THROW(StageStop(door), RunEnded);
   EXPECT_TRUE(Shown(15));
   EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
@@ -133,7 +133,7 @@ TEST_F(ErrorTrapTest, RetriesASharingConflictTwentyFiveTimesInMultiNode) {
   }
 
   // Out of retries, the trap reports the conflict even during the door start.
-  door.run.failStage = 4;
+  door.run.failStage = FailStage::kDropFile;
   EXPECT_THROW(ErrorTrap(door, DoorError(kErrPermission)), RunEnded);
   EXPECT_FALSE(Shown(16));
   EXPECT_TRUE(ScreenHas("Permission denied"));
@@ -159,7 +159,7 @@ TEST_F(ErrorTrapTest, DoesNotRetryInSingleNodeOrOtherErrors) {
 
   // In single-node operation a conflict during the door start is a failure of that stage.
   door.config.multiNode = false;
-  door.run.failStage = 4;
+  door.run.failStage = FailStage::kDropFile;
   EXPECT_THROW(ErrorTrap(door, DoorError(kErrPermission)), RunEnded);
   EXPECT_TRUE(Shown(16));
   EXPECT_FALSE(Exists("PIP-RUSH.ERR"));

@@ -148,7 +148,7 @@ TEST_F(MainFlowTest, LocalPlayOnAColourScreenAsksNothing) {
   EXPECT_FALSE(Shown(9));
   EXPECT_EQ(door.term.callerDisplay, 1);
   EXPECT_EQ(door.caller.logInLine, "IN: ANN SYSOP 14:00 04-01-1996 Local Color");
-  EXPECT_EQ(door.run.failStage, 0);
+  EXPECT_EQ(door.run.failStage, FailStage::kNone);
   EXPECT_EQ(door.caller.doorState, 1);
   EXPECT_TRUE(door.term.keyboardFlag);
   EXPECT_NE(Row(24).find("KeyBrd"), std::string::npos);
@@ -205,7 +205,7 @@ TEST_F(MainFlowTest, ATimeCutBeforeMidnightIsAskedAbout) {
   EXPECT_FALSE(Shown(9));
   EXPECT_EQ(door.caller.adjustedMinutes, 10);
   EXPECT_FALSE(PromptShown());
-  EXPECT_EQ(door.run.failStage, 0);
+  EXPECT_EQ(door.run.failStage, FailStage::kNone);
 
   TypeKeys("n");
   EXPECT_EQ(EndReasonOf([&] { DoorStart(door); }), kExitRefusedTime);
