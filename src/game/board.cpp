@@ -5,7 +5,7 @@
 
 #include "game/rules.h"
 #include "term/formatting.h"
-#include "term/input.h"
+#include "term/keys.h"
 #include "term/message_library.h"
 #include "term/output.h"
 
@@ -75,7 +75,7 @@ int RollDie(Door& door, int col) {
   for (int frame = 0; frame < 3; ++frame) {
     face = FaceOf(door.os.random.Next());
     DrawDie(door, face, kDiceRow, col);
-    Delay(door, 0.1, true);
+    Delay(door, 0.1);
   }
   return face;
 }
@@ -145,7 +145,7 @@ int CursorTileColour(const Door& door, int n) {
 
 void ShowAllShut(Door& door) {
   ShowMessage(door, 48, false);
-  Delay(door, 1.0, true);
+  Delay(door, 1.0);
   ClearMessageArea(door);
   ShowScores(door, false);
   PutText(door, "    ", At{21, 71}, Colour{0, 0});

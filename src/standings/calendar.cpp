@@ -4,12 +4,12 @@
 
 #include "door/file_operation.h"
 #include "door/numbers.h"
-#include "door/text.h"
 #include "game/board.h"
 #include "game/turn_flow.h"
 #include "standings/player_file.h"
+#include "term/field_editor.h"
 #include "term/formatting.h"
-#include "term/input.h"
+#include "term/keys.h"
 #include "term/message_library.h"
 #include "term/output.h"
 
@@ -49,19 +49,9 @@ Mark DayMark(const PlayerRecord& record, int d, int today, bool aheadAllowed) {
   return mark;
 }
 
-// Upper-cased keys until one of the two answers: true for yes.
-bool AskYesNo(Door& door) {
-  for (;;) {
-    GetKey(door, kFilterAny);
-    const std::string key = UpperCase(door.term.lastKey);
-    if (key == "Y") return true;
-    if (key == "N") return false;
-  }
-}
-
 [[noreturn]] void TurnAway(Door& door) {
   ShowMessage(door, kMsgAlreadyPlayed, true);
-  Delay(door, 5, true);
+  Delay(door, 5);
   EndVisit(kExitAlreadyPlayed);
 }
 
@@ -187,7 +177,7 @@ void ChooseExtraDay(Door& door) {
   if (visit.extraMode == 0) {
     ClearMessageArea(door);
     ShowMessage(door, kMsgExtraDayQuestion, false);
-    if (!AskYesNo(door)) LeaveQuestion(door);
+    if (AskKey(door, "YN") == 'N') LeaveQuestion(door);
     ClearLines(door, 7, 34, 22);
   }
   const int day = ShowCalendar(door, today >= startDay);
@@ -212,7 +202,7 @@ int ShowCalendar(Door& door, bool aheadAllowed) {
 
   ClearMessageArea(door);
   ShowMessage(door, kMsgCalendarQuestion, false);
-  if (!AskYesNo(door)) {
+  if (AskKey(door, "YN") == 'N') {
     ClearMessageArea(door);
     return 0;
   }
@@ -221,8 +211,8 @@ int ShowCalendar(Door& door, bool aheadAllowed) {
     ClearMessageArea(door);
     ShowMessage(door, kMsgWhichDay, false);
     int col = 37;
-    InputField(door, 17, col, 15, 0, 2, kFilterDigits, 0, "");
-    const int v = ReadWholeNumber(door.term.lastKey);
+    const int v =
+        ReadWholeNumber(InputField(door, 17, col, 15, 0, 2, KeyFilter::kDigits, 0, "").text);
     if (v == 0) return 0;
     if (MayChoose(record, v, limit)) {
       record.playedDay[v] = true;

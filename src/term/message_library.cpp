@@ -4,12 +4,11 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/errors.h"
 #include "door/file_operation.h"
-#include "door/text.h"
+#include "platform/errors.h"
 #include "term/ansi_screen.h"
 #include "term/comm_link.h"
-#include "term/input.h"
+#include "term/keys.h"
 #include "term/output.h"
 
 namespace pr {
@@ -92,8 +91,8 @@ std::string FieldText(const Door& door, std::string_view field) {
 int CodeValue(char c) { return c == '0' ? 0 : static_cast<uint8_t>(c); }
 
 bool HotKeyPressed(const TermState& term) {
-  return term.hotKeysActive && !term.lastKey.empty() &&
-         term.hotKeys.find(term.lastKey) != std::string::npos;
+  const std::optional<char> c = term.hotKey ? term.hotKey->Char() : std::nullopt;
+  return term.hotKeysActive && c && term.hotKeys.find(*c) != std::string::npos;
 }
 
 std::string ReadWholeFile(Door& door, const std::string& name) {
@@ -250,14 +249,15 @@ void ShowTitleFile(Door& door) {
     const std::string_view slice = all.substr(k * sliceSize, sliceSize);
     local.Write(slice);
     door.os.console.Refresh();
+    std::optional<Key> key;
     if (term.localMode) {
-      term.lastKey = door.os.console.ReadKey();
+      key = LocalKey(door);
     } else {
       CheckCarrier(door);
-      term.lastKey = RemoteKey(door);
+      key = RemoteKey(door);
       SendRemote(door, slice);
     }
-    if (UpperCase(term.lastKey) == "S") return;
+    if (key && key->Upper().Is('S')) return;
   }
   const std::string_view rest = all.substr(kTitleSlices * sliceSize);
   local.Write(rest);
@@ -266,7 +266,7 @@ void ShowTitleFile(Door& door) {
     CheckCarrier(door);
     SendRemote(door, rest);
   }
-  Delay(door, 5, true);
+  Delay(door, 5);
 }
 
 void ShowInstructions(Door& door, int fg) {
@@ -285,15 +285,14 @@ void ShowInstructions(Door& door, int fg) {
     PutText(door, line, At{count + 3, col}, Colour{fg, kKeep});
     if (count == kInstructionLines) {
       ShowMessage(door, 19, false);
-      GetKey(door, kFilterAlnum);
-      if (UpperCase(door.term.lastKey) == "A") return;
+      if (GetKey(door, KeyFilter::kAlnum).Upper().Is('A')) return;
       ClearLines(door, 4, 1, 21);
       ClearLines(door, 23, 1, 23);
       count = 0;
     }
   }
   ShowMessage(door, 20, false);
-  GetKey(door, kFilterAlnum);
+  GetKey(door, KeyFilter::kAlnum);
   ClearLines(door, 23, 26, 23);
 }
 
