@@ -9,8 +9,8 @@
 
 namespace pr {
 
-// The characters a one-key input accepts, after upper-casing; Enter and the named keys
-// always pass.
+// The characters a one-key input accepts, after upper-casing; Enter and the named keys end
+// it whatever the filter.
 enum class KeyFilter {
   kAny,
   kAlnum,    // digits, letters and blank
@@ -18,6 +18,7 @@ enum class KeyFilter {
   kDigits,
 };
 
+// Whether the key, upper-cased, is in the filter's set (any key for kAny).
 bool PassesFilter(Key key, KeyFilter filter);
 
 // Starts an input operation: the inactivity clock restarts and the sysop's type-ahead is
