@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "door/key.h"
 #include "door/league_port.h"
 #include "door/run_end.h"
 #include "platform/platform.h"
@@ -65,7 +67,9 @@ struct TermState {
   bool portOpen = false;
   bool hotKeysActive = false;
   std::string hotKeys;
-  std::string lastKey;
+  // Shared by the hot-key menus: the key the last write read while hotKeysActive, which
+  // stops ShowMessage when it is one of hotKeys.
+  std::optional<Key> hotKey;
   int32_t lastActivity = 0;
   bool chatEnded = false;
   bool keyboardFlag = false;

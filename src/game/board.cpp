@@ -4,7 +4,7 @@
 #include <string>
 
 #include "term/formatting.h"
-#include "term/input.h"
+#include "term/keys.h"
 #include "term/message_library.h"
 #include "term/output.h"
 
@@ -71,7 +71,7 @@ void ShowScore(Door& door, int32_t score, int row, bool blankFirst) {
 void RollDie(Door& door, const DieFrames& frames, int col) {
   for (int face : frames) {
     DrawDie(door, face, kDiceRow, col);
-    Delay(door, 0.1, true);
+    Delay(door, 0.1);
   }
 }
 
@@ -140,7 +140,7 @@ int CursorTileColour(const Door& door, int n) {
 
 void ShowAllShut(Door& door) {
   ShowMessage(door, kMsgBoxShut, false);
-  Delay(door, 1.0, true);
+  Delay(door, 1.0);
   ClearMessageArea(door);
   ShowScores(door, false);
   PutText(door, "    ", At{21, 71}, Colour{0, 0});

@@ -11,7 +11,8 @@
 #include "standings/play_days.h"
 #include "standings/player_file.h"
 #include "term/formatting.h"
-#include "term/input.h"
+#include "term/field_editor.h"
+#include "term/keys.h"
 #include "term/message_library.h"
 #include "term/output.h"
 
@@ -25,19 +26,9 @@ constexpr int kLastDayCol = 71;
 
 LocalTime Today(Door& door) { return door.os.clock.Now(); }
 
-// Upper-cased keys until one of the two answers: true for yes.
-bool AskYesNo(Door& door) {
-  for (;;) {
-    GetKey(door, kFilterAny);
-    const std::string key = UpperCase(door.term.lastKey);
-    if (key == "Y") return true;
-    if (key == "N") return false;
-  }
-}
-
 [[noreturn]] void TurnAway(Door& door) {
   ShowMessage(door, kMsgPlayedToday, true);
-  Delay(door, 5, true);
+  Delay(door, 5);
   EndVisit(kExitAlreadyPlayed);
 }
 
@@ -101,7 +92,7 @@ void ChooseExtraDay(Door& door) {
   if (visit.extraMode == 0) {
     ClearMessageArea(door);
     ShowMessage(door, kMsgExtraDayOffer, false);
-    if (!AskYesNo(door)) LeaveQuestion(door);
+    if (AskKey(door, "YN") == 'N') LeaveQuestion(door);
     ClearLines(door, 7, 34, 22);
   }
   const int day = ShowCalendar(door, offer->aheadAllowed);
@@ -119,7 +110,7 @@ int ShowCalendar(Door& door, bool aheadAllowed) {
 
   ClearMessageArea(door);
   ShowMessage(door, kMsgChooseADay, false);
-  if (!AskYesNo(door)) {
+  if (AskKey(door, "YN") == 'N') {
     ClearMessageArea(door);
     return 0;
   }
@@ -127,8 +118,8 @@ int ShowCalendar(Door& door, bool aheadAllowed) {
     ClearMessageArea(door);
     ShowMessage(door, kMsgEnterTheDay, false);
     int col = 37;
-    InputField(door, 17, col, 15, 0, 2, kFilterDigits, 0, "");
-    const int v = ReadWholeNumber(door.term.lastKey);
+    const int v =
+        ReadWholeNumber(InputField(door, 17, col, 15, 0, 2, KeyFilter::kDigits, 0, "").text);
     if (v == 0) return 0;
     if (MayChoose(record, v, now, aheadAllowed)) {
       record.playedDay[v] = true;

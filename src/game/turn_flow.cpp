@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "door/text.h"
 #include "game/board.h"
 #include "game/calendar_screen.h"
 #include "game/dice.h"
@@ -12,7 +11,7 @@
 #include "standings/maintenance.h"
 #include "standings/play_days.h"
 #include "standings/player_file.h"
-#include "term/input.h"
+#include "term/keys.h"
 #include "term/message_library.h"
 #include "term/output.h"
 #include "game/standings_screen.h"
@@ -21,29 +20,23 @@ namespace pr {
 
 namespace {
 
-std::string NextKey(Door& door, int filter) {
-  GetKey(door, filter);
-  return UpperCase(door.term.lastKey);
-}
+Key NextKey(Door& door, KeyFilter filter) { return GetKey(door, filter).Upper(); }
 
-// Draws a hot-key menu; the key that stopped the drawing, upper-cased, is the first choice.
-std::string ShowHotKeyMenu(Door& door, int msgNo, const char* keys) {
+// Draws a hot-key menu and returns the first choice, upper-cased: the key read while drawing
+// (a hot key stops it), or the next key when none was read.
+Key ShowHotKeyMenu(Door& door, int msgNo, const char* keys) {
   door.term.hotKeys = keys;
   door.term.hotKeysActive = true;
-  door.term.lastKey.clear();
+  door.term.hotKey.reset();
   ShowMessage(door, msgNo, true);
   door.term.hotKeysActive = false;
-  return UpperCase(door.term.lastKey);
+  return door.term.hotKey ? door.term.hotKey->Upper() : NextKey(door, KeyFilter::kAlnum);
 }
 
 // Opening menu key 4. Returns only when the caller stays.
 void QuitQuestion(Door& door) {
   ShowMessage(door, kMsgQuitQuestion, false);
-  for (;;) {
-    const std::string key = NextKey(door, kFilterLetters);
-    if (key == "Y") EndVisit(kExitQuitBeforePlaying);
-    if (key == "N") break;
-  }
+  if (AskKey(door, "YN") == 'Y') EndVisit(kExitQuitBeforePlaying);
   PutText(door, std::string(40, ' '), At{17, 25}, Colour{14, 0});
 }
 
@@ -100,15 +93,11 @@ bool Throw(Door& door) {
   if (!ThrowDice(door)) return false;
   if (door.hand.die1 == door.hand.die2) {
     ShowMessage(door, kMsgDoubles, false);
-    for (;;) {
-      const std::string key = NextKey(door, kFilterAlnum);
-      if (key == "T") {
-        ClearMessageArea(door);
-        ThrowAgain(door.hand);
-        ShowMessage(door, kMsgThrowAgain, false);
-        return false;
-      }
-      if (key == "P") break;
+    if (AskKey(door, "TP") == 'T') {
+      ClearMessageArea(door);
+      ThrowAgain(door.hand);
+      ShowMessage(door, kMsgThrowAgain, false);
+      return false;
     }
     ClearMessageArea(door);
     TakeThrow(door.hand);
@@ -144,43 +133,43 @@ int CursorAfterMove(int tile, char move) {
 
 void OpeningMenu(Door& door) {
   for (;;) {
-    std::string choice = ShowHotKeyMenu(door, kMsgMainMenu, "1234567A");
+    Key choice = ShowHotKeyMenu(door, kMsgMainMenu, "1234567A");
     for (bool redraw = false; !redraw;) {
-      if (choice == "1") {
+      if (choice.Is('1')) {
         ClearScreen(door);
         return;
-      } else if (choice == "2") {
+      } else if (choice.Is('2')) {
         door.visit.scoresFromMenu = true;
         ScoresMenu(door);
         redraw = true;
-      } else if (choice == "3") {
+      } else if (choice.Is('3')) {
         ShowInstructions(door, 15);
         redraw = true;
-      } else if (choice == "4") {
+      } else if (choice.Is('4')) {
         QuitQuestion(door);
-      } else if (choice == "A") {
+      } else if (choice.Is('A')) {
         door.term.callerDisplay = door.term.callerDisplay == 1 ? 2 : 1;
         redraw = true;
       }
-      if (!redraw) choice = NextKey(door, kFilterAlnum);
+      if (!redraw) choice = NextKey(door, KeyFilter::kAlnum);
     }
   }
 }
 
-bool BoardKey(Door& door, const std::string& key) {
-  if (key == "END_CHAT" || key == "R") {
+bool BoardKey(Door& door, Key key) {
+  if (key.Is(NamedKey::kEndOfChat) || key.Is('R')) {
     DrawBoard(door, false);
-  } else if (key == "2" || key == "4" || key == "6" || key == "8") {
-    MoveCursorTo(door, CursorAfterMove(door.hand.cursorTile, key[0]));
-  } else if (key == "5") {
+  } else if (key.Is('2') || key.Is('4') || key.Is('6') || key.Is('8')) {
+    MoveCursorTo(door, CursorAfterMove(door.hand.cursorTile, *key.Char()));
+  } else if (key.Is('5')) {
     return PickCursorTile(door);
-  } else if (key == " ") {
+  } else if (key.Is(' ')) {
     return Throw(door);
-  } else if (key == "9") {
+  } else if (key.Is('9')) {
     DrawTile(door, door.hand.cursorTile, CursorTileColour(door, door.hand.cursorTile));
-  } else if (key == "D") {
+  } else if (key.Is('D')) {
     return EndOfHand(door);
-  } else if (key == "H") {
+  } else if (key.Is('H')) {
     ShowInstructions(door, 14);
     DrawBoard(door, false);
   }
@@ -193,7 +182,7 @@ void GameLoop(Door& door) {
     door.os.random.Reseed(door.os.clock.Now().secondOfDay);
     DrawBoard(door, true);
     bool handOver = !StartHand(door.visit) && EndOfHand(door);
-    while (!handOver) handOver = BoardKey(door, NextKey(door, kFilterAny));
+    while (!handOver) handOver = BoardKey(door, NextKey(door, KeyFilter::kAny));
   }
 }
 
@@ -207,37 +196,29 @@ bool EndOfHand(Door& door) {
     PutText(door, std::to_string(record.handsAllowed[day] - record.handsPlayed[day]), At{13, 23},
             Colour{15, 0});
     ShowMessage(door, hand.boxShut ? kMsgBoxShutHandsLeft : kMsgHandOver, false);
-    for (;;) {
-      const std::string key = NextKey(door, kFilterAlnum);
-      if (key == "P") {
-        hand.boxShut = false;
-        SavePlayer(door);
-        return true;
-      }
-      if (key == "Q") {
-        RunMaintenance(door);
-        SavePlayer(door);
-        UpdateChampions(door);
-        hand.boxShut = false;
-        LeaveQuestion(door);
-      }
-      // A bust cannot be continued: picking the rest of the board would score a shut box.
-      if (key == "C" && !hand.boxShut && !hand.endedByBust) {
-        ClearMessageArea(door);
-        DrawBoard(door, false);
-        return false;
-      }
+    // A bust cannot be continued: picking the rest of the board would score a shut box.
+    const char key = AskKey(door, hand.boxShut || hand.endedByBust ? "PQ" : "PQC");
+    if (key == 'P') {
+      hand.boxShut = false;
+      SavePlayer(door);
+      return true;
     }
+    if (key == 'Q') {
+      RunMaintenance(door);
+      SavePlayer(door);
+      UpdateChampions(door);
+      hand.boxShut = false;
+      LeaveQuestion(door);
+    }
+    ClearMessageArea(door);
+    DrawBoard(door, false);
+    return false;
   }
 
   ShowMessage(door, hand.boxShut ? kMsgBoxShutLastHand : kMsgLastHandOver, false);
-  for (;;) {
-    const std::string key = NextKey(door, kFilterAlnum);
-    if (key == "C") break;
-    if (key == "Q" && !hand.boxShut) {
-      ClearMessageArea(door);
-      LeaveQuestion(door);
-    }
+  if (AskKey(door, hand.boxShut ? "C" : "CQ") == 'Q') {
+    ClearMessageArea(door);
+    LeaveQuestion(door);
   }
   hand.boxShut = false;
   SavePlayer(door);
@@ -249,17 +230,11 @@ bool EndOfHand(Door& door) {
 void LeaveQuestion(Door& door) {
   ClearMessageArea(door);
   ShowMessage(door, kMsgLeaveQuestion, false);
-  for (;;) {
-    const std::string key = NextKey(door, kFilterAlnum);
-    if (key == "Y") {
-      door.visit.scoresFromMenu = false;
-      ScoresMenu(door);
-      break;
-    }
-    if (key == "N") {
-      if (door.visit.leagueActive && door.league) door.league->WriteNodeRecord(door);
-      break;
-    }
+  if (AskKey(door, "YN") == 'Y') {
+    door.visit.scoresFromMenu = false;
+    ScoresMenu(door);
+  } else if (door.visit.leagueActive && door.league) {
+    door.league->WriteNodeRecord(door);
   }
   ClearScreen(door);
   EndVisit(kExitNormal);
@@ -270,26 +245,26 @@ void ScoresMenu(Door& door) {
   if (!visit.scoresFromMenu && visit.leagueActive && door.league)
     door.league->WriteNodeRecord(door);
   for (;;) {
-    std::string choice = ShowHotKeyMenu(door, kMsgScoresMenu, "12345");
+    Key choice = ShowHotKeyMenu(door, kMsgScoresMenu, "12345");
     for (bool redraw = false; !redraw;) {
-      if (choice == "1") {
+      if (choice.Is('1')) {
         ShowStandings(door, !visit.scoresFromMenu);
         redraw = true;
-      } else if (choice == "2") {
+      } else if (choice.Is('2')) {
         ShowPastMonths(door);
         redraw = true;
-      } else if (choice == "3") {
+      } else if (choice.Is('3')) {
         if (door.league) door.league->ShowStandings(door);
         redraw = true;
-      } else if (choice == "4" && visit.leagueActive) {
+      } else if (choice.Is('4') && visit.leagueActive) {
         if (door.league) door.league->ShowMembers(door);
         redraw = true;
-      } else if (choice == "5") {
+      } else if (choice.Is('5')) {
         if (!visit.scoresFromMenu) EndVisit(kExitNormal);
         visit.scoresFromMenu = false;
         return;
       }
-      if (!redraw) choice = NextKey(door, kFilterAlnum);
+      if (!redraw) choice = NextKey(door, KeyFilter::kAlnum);
     }
   }
 }

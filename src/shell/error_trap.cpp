@@ -3,7 +3,6 @@
 #include <string>
 
 #include "shell/main_flow.h"
-#include "term/input.h"
 #include "term/message_library.h"
 #include "term/output.h"
 

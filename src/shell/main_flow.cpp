@@ -13,10 +13,12 @@
 #include "standings/maintenance.h"
 #include "standings/player_file.h"
 #include "term/comm_link.h"
-#include "term/input.h"
+#include "term/field_editor.h"
+#include "term/keys.h"
 #include "term/message_library.h"
 #include "term/output.h"
 #include "term/status_lines.h"
+#include "term/sysop_keys.h"
 
 namespace pr {
 
@@ -54,32 +56,23 @@ ExitReason RunToEnd(Door& door, Part&& part) {
   }
 }
 
-// Upper-cased keys (letters and blank) until one of the answers comes.
-char AskLetter(Door& door, const std::string& answers) {
-  for (;;) {
-    GetKey(door, kFilterLetters);
-    const std::string key = UpperCase(door.term.lastKey);
-    if (key.size() == 1 && answers.find(key[0]) != std::string::npos) return key[0];
-  }
-}
-
 void PressAnyKey(Door& door) {
   PutText(door, "* ", At{23, 26}, Colour{14, kKeep});
   PutTextHere(door, "Press ", Colour{15, kKeep});
   PutTextHere(door, "Any Key ", Colour{14, kKeep});
   PutTextHere(door, "to continue", Colour{15, kKeep});
   PutTextHere(door, " *", Colour{14, kKeep});
-  GetKey(door, kFilterAny);
+  GetKey(door, KeyFilter::kAny);
 }
 
 void AskTimeCut(Door& door) {
   ShowMessage(door, kMsgTimeBeforeMidnight, false);
-  if (AskLetter(door, "YN") == 'N') EndVisit(kExitRefusedTime);
+  if (AskKey(door, "YN") == 'N') EndVisit(kExitRefusedTime);
 }
 
 void AskColour(Door& door) {
   ShowMessage(door, kMsgColourOrMono, false);
-  switch (AskLetter(door, "CMA")) {
+  switch (AskKey(door, "CMA")) {
     case 'C': door.term.callerDisplay = 1; break;
     case 'M': door.term.callerDisplay = 2; break;
     default:

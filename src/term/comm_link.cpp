@@ -1,7 +1,7 @@
 #include "term/comm_link.h"
 
 #include "door/port_setting.h"
-#include "term/input.h"
+#include "term/keys.h"
 #include "term/message_library.h"
 
 namespace pr {
@@ -31,7 +31,7 @@ void OpenCommLink(Door& door) {
     // The link backend stands in for the resident driver: an open link is a driver that
     // answered.
     ConsoleLine(door, "Using Dectected Fossil...");
-    Delay(door, 1, true);
+    Delay(door, 1);
   }
   door.term.portOpen = true;
 }

@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "term/ansi_screen.h"
 #include "term/comm_link.h"
-#include "term/input.h"
+#include "term/keys.h"
 #include "term/message_steps.h"
 #include "term/output.h"
 
@@ -66,8 +66,8 @@ MacroValues DoorMacroValues(const Door& door) {
 }
 
 bool HotKeyPressed(const TermState& term) {
-  return term.hotKeysActive && !term.lastKey.empty() &&
-         term.hotKeys.find(term.lastKey) != std::string::npos;
+  const std::optional<char> c = term.hotKey ? term.hotKey->Char() : std::nullopt;
+  return term.hotKeysActive && c && term.hotKeys.find(*c) != std::string::npos;
 }
 
 std::string ReadWholeFile(Door& door, const std::string& name) {
@@ -212,14 +212,15 @@ void ShowTitleFile(Door& door) {
     const std::string_view slice = all.substr(k * sliceSize, sliceSize);
     local.Write(slice);
     door.os.console.Refresh();
+    std::optional<Key> key;
     if (term.localMode) {
-      term.lastKey = door.os.console.ReadKey();
+      key = LocalKey(door);
     } else {
       CheckCarrier(door);
-      term.lastKey = RemoteKey(door);
+      key = RemoteKey(door);
       SendRemote(door, slice);
     }
-    if (UpperCase(term.lastKey) == "S") return;
+    if (key && key->Upper().Is('S')) return;
   }
   const std::string_view rest = all.substr(kTitleSlices * sliceSize);
   local.Write(rest);
@@ -228,7 +229,7 @@ void ShowTitleFile(Door& door) {
     CheckCarrier(door);
     SendRemote(door, rest);
   }
-  Delay(door, 5, true);
+  Delay(door, 5);
 }
 
 void ShowInstructions(Door& door, int fg) {
@@ -247,15 +248,14 @@ void ShowInstructions(Door& door, int fg) {
     PutText(door, line, At{count + 3, col}, Colour{fg, kKeep});
     if (count == kInstructionLines) {
       ShowMessage(door, kMsgMore, false);
-      GetKey(door, kFilterAlnum);
-      if (UpperCase(door.term.lastKey) == "A") return;
+      if (GetKey(door, KeyFilter::kAlnum).Upper().Is('A')) return;
       ClearLines(door, 4, 1, 21);
       ClearLines(door, 23, 1, 23);
       count = 0;
     }
   }
   ShowMessage(door, kMsgLastPage, false);
-  GetKey(door, kFilterAlnum);
+  GetKey(door, KeyFilter::kAlnum);
   ClearLines(door, 23, 26, 23);
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "term/comm_link.h"
-#include "term/input.h"
+#include "term/keys.h"
 
 namespace pr {
 
@@ -143,8 +143,7 @@ void PutText(Door& door, std::string text, At at, Colour colour, LineEnd lineEnd
   door.os.console.Refresh();
 
   if (!term.localMode) SendRemote(door, remote);
-  if (term.hotKeysActive)
-    term.lastKey = term.localMode ? door.os.console.ReadKey() : RemoteKey(door);
+  if (term.hotKeysActive) term.hotKey = term.localMode ? LocalKey(door) : RemoteKey(door);
 }
 
 void PutTextHere(Door& door, std::string text, Colour colour) {

@@ -49,11 +49,11 @@ class TurnFlowTest : public GameFixture {
   void CursorOn(int tile) { door.hand.cursorTile = static_cast<int16_t>(tile); }
   void Pick(int tile) {
     CursorOn(tile);
-    BoardKey(door, "5");
+    BoardKey(door, Key('5'));
   }
   void Throw(int die1, int die2) {
     world.random.ScriptFaces(die1, die2);
-    ASSERT_FALSE(BoardKey(door, " "));
+    ASSERT_FALSE(BoardKey(door, Key(' ')));
   }
   void NoHandsLeft() {
     door.visit.record.handsPlayed[1] = door.visit.record.handsAllowed[1];
@@ -67,18 +67,18 @@ class TurnFlowTest : public GameFixture {
 TEST_F(TurnFlowTest, CursorMoveRedrawsTheTileLeftPlainAndTheNewOneHighlighted) {
   DrawBoard(door, true);
   door.hand.tileOpen[9] = false;
-  BoardKey(door, "4");
+  BoardKey(door, Key('4'));
   EXPECT_EQ(door.hand.cursorTile, 9);
   EXPECT_EQ(DigitColour(1), 15);
   EXPECT_EQ(DigitColour(9), 6) << "a shut cursor tile shows brown";
 
-  BoardKey(door, "8");
+  BoardKey(door, Key('8'));
   EXPECT_EQ(door.hand.cursorTile, 6);
   EXPECT_EQ(DigitColour(9), 8);
   EXPECT_EQ(DigitColour(6), 12);
 
   door.term.callerDisplay = 2;
-  BoardKey(door, "9");
+  BoardKey(door, Key('9'));
   EXPECT_EQ(DigitColour(6), 7) << "the redraw key uses the cursor colour";
 }
 
@@ -101,7 +101,7 @@ TEST_F(TurnFlowTest, PickDrawsTheTileGreyAndCompletingAThrowRedrawsTheScores) {
 TEST_F(TurnFlowTest, ThrowTakesTheDiceFromTheGeneratorShowsThemAndLaysThemOnTheHand) {
   DrawBoard(door, true);
   world.random.Script({0.0, 0.2, 0.99, 0.5, 0.4, 0.17});  // die 1: 1 2 6, die 2: 4 3 2
-  EXPECT_FALSE(BoardKey(door, " "));
+  EXPECT_FALSE(BoardKey(door, Key(' ')));
   EXPECT_EQ(world.random.draws_, 6);
   EXPECT_EQ(door.hand.die1, 6);
   EXPECT_EQ(door.hand.die2, 2);
@@ -120,7 +120,7 @@ TEST_F(TurnFlowTest, BlankWhilePickingOnlyClearsTheMessageArea) {
     if (picked > 0) Pick(picked);
     const int draws = world.random.draws_;
     FillMessageArea();
-    EXPECT_FALSE(BoardKey(door, " "));
+    EXPECT_FALSE(BoardKey(door, Key(' ')));
     EXPECT_EQ(Text(14, 8, 36), std::string(36, ' '));
     EXPECT_EQ(world.random.draws_, draws);
     EXPECT_EQ(door.hand.die1, 3);
@@ -163,7 +163,7 @@ TEST_F(TurnFlowTest, ContinueIsRefusedAfterABust) {
     ForgetShown();
     Type(c.keys);
     world.random.ScriptFaces(c.die1, c.die2);
-    EXPECT_TRUE(BoardKey(door, " ")) << "P starts a new hand";
+    EXPECT_TRUE(BoardKey(door, Key(' '))) << "P starts a new hand";
     EXPECT_TRUE(Shown(39));
     EXPECT_FALSE(Shown(27)) << "C did not redraw the board";
     EXPECT_FALSE(KeysLeft());
@@ -179,7 +179,7 @@ TEST_F(TurnFlowTest, ContinueAfterDoneResumesTheSameThrowWithItsPicks) {
   Pick(5);
   ForgetShown();
   Type("C");
-  EXPECT_FALSE(BoardKey(door, "D"));
+  EXPECT_FALSE(BoardKey(door, Key('D')));
   EXPECT_TRUE(Shown(39));
   EXPECT_TRUE(Shown(27)) << "full redraw";
   EXPECT_EQ(door.hand.pickedSum, 5);
@@ -198,7 +198,7 @@ TEST_F(TurnFlowTest, ShutBoxWithHandsLeftRefusesContinue) {
   Pick(4);
   Type("CP");
   CursorOn(5);
-  EXPECT_TRUE(BoardKey(door, "5"));
+  EXPECT_TRUE(BoardKey(door, Key('5')));
   EXPECT_TRUE(Shown(48));
   EXPECT_TRUE(Shown(40));
   EXPECT_FALSE(Shown(39));
@@ -260,7 +260,7 @@ TEST_F(TurnFlowTest, PointsPastTheInt32RangeAreOverflowAndCountNoWin) {
 TEST_F(TurnFlowTest, QuitWithHandsLeftSavesAndAsksToLeave) {
   door.visit.monthScore = 2500;
   Type("QN");
-  EXPECT_EQ(test::EndReasonOf([&] { BoardKey(door, "D"); }), 4);
+  EXPECT_EQ(test::EndReasonOf([&] { BoardKey(door, Key('D')); }), 4);
   EXPECT_TRUE(Shown(39));
   EXPECT_TRUE(Shown(41));
   EXPECT_EQ(StoredRecord().monthlyScore, ToCurrency(2500));

@@ -3,7 +3,8 @@
 #include <functional>
 #include <random>
 
-#include "term/input.h"
+#include "key_print.h"
+#include "term/keys.h"
 #include "term/output.h"
 #include "term_fixture.h"
 
@@ -187,7 +188,7 @@ TEST_F(MessageLibraryTest, HotKeyStopsTheDisplayAtTheNextCode) {
   door.term.hotKeys = "1234567A";
   link.Receive("3");
   ShowMessage(door, 25, false);
-  EXPECT_EQ(door.term.lastKey, "3");
+  EXPECT_EQ(door.term.hotKey, Key('3'));
   EXPECT_EQ(link.TakeSent(), "Menu");
 
   link.Receive("x");
@@ -234,8 +235,8 @@ TEST_F(TitleFileTest, KeyEndsThePauseEarly) {
   PieceLink& link = Caller();
   link.Receive("q", 2);
   ShowTitleFile(door);
-  EXPECT_EQ(door.term.lastKey, "q");
   EXPECT_NEAR(world.clock.Elapsed(), 2, 0.01);
+  EXPECT_EQ(RemoteKey(door), std::nullopt);
   EXPECT_EQ(link.TakeSent().size(), 5 + 4 + 6 + 1000u);
 }
 
@@ -309,7 +310,7 @@ TEST_F(ShowInstructionsTest, PagesOf18LinesWithCentredLines) {
   EXPECT_EQ(Row(8), std::string(80, ' '));
   EXPECT_EQ(Cells(23, 1, 25), "The end, press a key     ");
   EXPECT_EQ(Cells(1, 1, 12), "Instructions");
-  EXPECT_EQ(RemoteKey(door), "");
+  EXPECT_EQ(RemoteKey(door), std::nullopt);
 }
 
 TEST_F(ShowInstructionsTest, AStopsAtThePrompt) {
@@ -320,7 +321,7 @@ TEST_F(ShowInstructionsTest, AStopsAtThePrompt) {
   EXPECT_EQ(Count(sent, "More?"), 1u);
   EXPECT_EQ(Count(sent, "Line 19"), 0u);
   EXPECT_EQ(Count(sent, "The end"), 0u);
-  EXPECT_EQ(RemoteKey(door), "!");
+  EXPECT_EQ(RemoteKey(door), Key('!'));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "term/output.h"
 
+#include "key_print.h"
 #include "term_fixture.h"
 
 namespace pr::test {
@@ -136,11 +137,11 @@ TEST_F(OutputTest, LocalModeSendsNothingAndReadsAHotKeyPerWrite) {
   door.term.hotKeysActive = true;
   world.console.TypeText("12");
   PutText(door, "A", At{1, 1}, Colour{14, 0});
-  EXPECT_EQ(door.term.lastKey, "1");
+  EXPECT_EQ(door.term.hotKey, Key('1'));
   PutTextHere(door, "B", kSameColour);
-  EXPECT_EQ(door.term.lastKey, "2");
+  EXPECT_EQ(door.term.hotKey, Key('2'));
   PutTextHere(door, "C", kSameColour);
-  EXPECT_EQ(door.term.lastKey, "");
+  EXPECT_EQ(door.term.hotKey, std::nullopt);
   EXPECT_EQ(link.TakeSent(), "");
   EXPECT_EQ(Cells(1, 1, 3), "ABC");
 }
@@ -151,7 +152,7 @@ TEST_F(OutputTest, HotKeysComeFromTheCallerWhileHeIsOnTheLine) {
   world.console.Type("L");
   link.Receive("R");
   PutText(door, "A", kHere, kSameColour);
-  EXPECT_EQ(door.term.lastKey, "R");
+  EXPECT_EQ(door.term.hotKey, Key('R'));
   EXPECT_TRUE(world.console.KeysLeft());
 }
 

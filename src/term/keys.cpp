@@ -1,0 +1,214 @@
+#include "term/keys.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/console.h"
+#include "term/comm_link.h"
+#include "term/output.h"
+#include "term/status_lines.h"
+#include "term/sysop_keys.h"
+
+namespace pr {
+
+namespace {
+
+constexpr int kInactivitySeconds = 300;
+constexpr int kSecondsPerDay = 86400;
+// Wake-ups are aimed this far past the moment the whole-second value turns.
+constexpr double kPastTurn = 0.01;
+constexpr double kShortestWait = 0.02;
+
+std::string_view FilterSet(KeyFilter filter) {
+  switch (filter) {
+    case KeyFilter::kAlnum:
+      return "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ ";
+    case KeyFilter::kLetters:
+      return "ABCDEFGHIJKLMNOPQRSTUVWXYZ ";
+    case KeyFilter::kDigits:
+      return "0123456789";
+    case KeyFilter::kAny:
+      break;
+  }
+  return {};
+}
+
+// The cursor or editing key a local scan code stands for.
+std::optional<NamedKey> CursorKeyName(char scanCode) {
+  switch (scanCode) {
+    case scan::kUp:
+      return NamedKey::kUp;
+    case scan::kDown:
+      return NamedKey::kDown;
+    case scan::kLeft:
+      return NamedKey::kLeft;
+    case scan::kRight:
+      return NamedKey::kRight;
+    case scan::kHome:
+      return NamedKey::kHome;
+    case scan::kEnd:
+      return NamedKey::kEnd;
+    case scan::kPgUp:
+      return NamedKey::kPageUp;
+    case scan::kPgDn:
+      return NamedKey::kPageDown;
+    case scan::kIns:
+      return NamedKey::kInsert;
+    case scan::kDel:
+      return NamedKey::kDelete;
+    default:
+      return std::nullopt;
+  }
+}
+
+double NowRaw(Door& door) { return door.os.clock.Now().secondOfDay; }
+
+// Seconds until the whole minutes of the time left next change.
+double SecondsToMinuteChange(Door& door) {
+  double raw = NowRaw(door);
+  int now = WholeSecond(raw);
+  if (!door.config.multiNode && now < door.caller.startTime) {
+    now += kSecondsPerDay;
+    raw += kSecondsPerDay;
+  }
+  const int left = door.caller.endTime - now;
+  const int intoMinute = ((left % 60) + 60) % 60;
+  return now + intoMinute + 0.5 + kPastTurn - raw;
+}
+
+// Seconds until the inactivity time-out would strike; a large value when it cannot.
+double SecondsToTimeOut(Door& door) {
+  if (door.term.localMode) return kSecondsPerDay;
+  const double until = door.term.lastActivity + kInactivitySeconds - 0.5 + kPastTurn - NowRaw(door);
+  return until > 0 ? until : kShortestWait;
+}
+
+// Blocks until a key may be waiting on the sides asked for, or the seconds have passed.
+void BlockForKeys(Door& door, double seconds, bool local, bool remote) {
+  const int fdA = local ? door.os.console.InputFd() : -1;
+  const int fdB = remote && door.link ? door.link->InputFd() : -1;
+  door.os.waiter.WaitForInput(std::max(seconds, kShortestWait), fdA, fdB);
+}
+
+[[noreturn]] void InactivityTimeOut(Door& door) {
+  ClearScreen(door);
+  PutText(door, "No input in ", At{1, 1}, Colour{15, kKeep});
+  PutTextHere(door, "5", Colour{4, kKeep});
+  PutTextHere(door, " minutes! ", Colour{15, kKeep});
+  EndVisit(kExitTimeOut);
+}
+
+}  // namespace
+
+bool PassesFilter(Key key, KeyFilter filter) {
+  if (filter == KeyFilter::kAny) return true;
+  const std::optional<char> c = key.Upper().Char();
+  return c && FilterSet(filter).find(*c) != std::string_view::npos;
+}
+
+void BeginInput(Door& door) {
+  door.term.lastActivity = NowSecond(door);
+  for (std::string key = door.os.console.ReadKey(); !key.empty(); key = door.os.console.ReadKey()) {
+    // Alt-K is dropped with the rest of the type-ahead.
+    if (IsExtendedKey(key) && key[1] != scan::kAltK) ServeSysopKey(door, key[1]);
+  }
+}
+
+Key WaitForKey(Door& door) {
+  TermState& term = door.term;
+  for (;;) {
+    if (!term.localMode && NowSecond(door) - term.lastActivity >= kInactivitySeconds)
+      InactivityTimeOut(door);
+    CheckCarrier(door);
+    CheckTimeLeft(door, false);
+    if (term.chatEnded) {
+      term.chatEnded = false;
+      return Key(NamedKey::kEndOfChat);
+    }
+
+    const std::string local = door.os.console.ReadKey();
+    std::optional<Key> key;
+    if (IsExtendedKey(local)) {
+      if (!ServeSysopKey(door, local[1]) && term.localMode) {
+        if (const std::optional<NamedKey> name = CursorKeyName(local[1])) return Key(*name);
+      }
+    } else if (!local.empty()) {
+      key = Key(local[0]);
+    }
+    if (!key && !term.localMode) key = RemoteKey(door);
+    if (!key) {
+      BlockForKeys(door, std::min(SecondsToMinuteChange(door), SecondsToTimeOut(door)), true,
+                   !term.localMode);
+      continue;
+    }
+    term.lastActivity = NowSecond(door);
+    return *key;
+  }
+}
+
+void WaitForKeyOrMinute(Door& door) {
+  BlockForKeys(door, SecondsToMinuteChange(door), true, !door.term.localMode);
+}
+
+Key GetKey(Door& door, KeyFilter filter, std::string_view prompt) {
+  if (!prompt.empty()) PutTextHere(door, std::string(prompt), kSameColour);
+  BeginInput(door);
+  for (;;) {
+    const Key key = WaitForKey(door);
+    if (!key.Char() || key.Is('\r') || PassesFilter(key, filter)) return key;
+  }
+}
+
+char AskKey(Door& door, std::string_view answers) {
+  for (;;) {
+    const std::optional<char> answer = GetKey(door, KeyFilter::kLetters).Upper().Char();
+    if (answer && answers.find(*answer) != std::string_view::npos) return *answer;
+  }
+}
+
+std::optional<Key> LocalKey(Door& door) {
+  const std::string key = door.os.console.ReadKey();
+  if (key.empty()) return std::nullopt;
+  if (IsExtendedKey(key)) return Key(CursorKeyName(key[1]).value_or(NamedKey::kOtherExtended));
+  return Key(key[0]);
+}
+
+std::optional<Key> RemoteKey(Door& door) {
+  if (!door.link || !door.link->ByteWaiting()) return std::nullopt;
+  const int byte = door.link->ReadByte();
+  if (byte < 0) return std::nullopt;
+  return Key(static_cast<char>(byte));
+}
+
+void FlushKeys(Door& door) {
+  for (;;) {
+    CheckCarrier(door);
+    const std::optional<Key> local = LocalKey(door);
+    if (!door.term.localMode) {
+      if (!RemoteKey(door)) return;
+    } else if (!local) {
+      return;
+    }
+  }
+}
+
+std::optional<Key> Delay(Door& door, double seconds) {
+  const TermState& term = door.term;
+  FlushKeys(door);
+  double last = NowRaw(door);
+  double waited = 0;
+  for (;;) {
+    // A hang-up keeps the line readable: without this check the wait would spin.
+    CheckCarrier(door);
+    std::optional<Key> key = LocalKey(door);
+    if (!term.localMode) key = RemoteKey(door);  // the sysop's keys are dropped
+    if (key) return key;
+    const double now = NowRaw(door);
+    waited += now >= last ? now - last : now + kSecondsPerDay - last;  // the day turned
+    last = now;
+    if (waited >= seconds) return std::nullopt;
+    BlockForKeys(door, seconds - waited, term.localMode, !term.localMode);
+  }
+}
+
+}  // namespace pr

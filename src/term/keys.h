@@ -1,0 +1,55 @@
+// Keys from the caller and the local keyboard, and the wait for them.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "door/door.h"
+#include "door/key.h"
+
+namespace pr {
+
+// The characters a one-key input accepts, after upper-casing; Enter and the named keys end
+// it whatever the filter.
+enum class KeyFilter {
+  kAny,
+  kAlnum,    // digits, letters and blank
+  kLetters,  // letters and blank
+  kDigits,
+};
+
+// Whether the key, upper-cased, is in the filter's set (any key for kAny).
+bool PassesFilter(Key key, KeyFilter filter);
+
+// Starts an input operation: the inactivity clock restarts and the sysop's type-ahead is
+// dropped (his function keys among it are still served).
+void BeginInput(Door& door);
+// Runs wait passes until a key comes: a character from either side (the sysop may type for
+// the caller), in local mode a cursor or editing key, or the end of a chat. Each pass runs
+// the inactivity, carrier and time checks and serves the sysop's keys; any of them may end
+// the visit.
+Key WaitForKey(Door& door);
+// Blocks until a key may be waiting on either side or the minutes of the time left change.
+void WaitForKeyOrMinute(Door& door);
+
+// One key passing the filter, as typed (not upper-cased). The prompt is written first, at
+// the current position in the current colours.
+Key GetKey(Door& door, KeyFilter filter, std::string_view prompt = "");
+// REQUIRES: answers holds upper-case letters.
+// Takes keys until one of the answers comes (upper-cased) and returns it; every other key,
+// the end of a chat included, is ignored.
+char AskKey(Door& door, std::string_view answers);
+
+// One key from the local keyboard, nullopt when none is waiting. Never waits, and serves
+// none of the sysop's function keys.
+std::optional<Key> LocalKey(Door& door);
+// One byte from the caller, nullopt when none is waiting. Never waits.
+std::optional<Key> RemoteKey(Door& door);
+// Reads and drops keys until none is waiting; with a caller on the line, until none of his
+// is (one local key is dropped with each of his).
+void FlushKeys(Door& door);
+// Drops the keys waiting, then waits the seconds given or until a key comes, and returns
+// that key. With a caller on the line only his keys count; the sysop's are dropped.
+std::optional<Key> Delay(Door& door, double seconds);
+
+}  // namespace pr
