@@ -117,9 +117,9 @@ int ShowCalendar(Door& door, bool aheadAllowed) {
   for (;;) {
     ClearMessageArea(door);
     ShowMessage(door, kMsgEnterTheDay, false);
-    int col = 37;
-    const int v =
-        ReadWholeNumber(InputField(door, 17, col, 15, 0, 2, KeyFilter::kDigits, 0, "").text);
+    const int v = ReadWholeNumber(
+        InputField(door, At{17, 37}, Colour{15, 0}, 2, KeyFilter::kDigits, Echo::kCharacter, "")
+            .text);
     if (v == 0) return 0;
     if (MayChoose(record, v, now, aheadAllowed)) {
       record.playedDay[v] = true;

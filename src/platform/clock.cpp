@@ -23,6 +23,8 @@ int WholeSecond(double secondOfDay) {
   return nearest >= 86399 ? 86399 : static_cast<int>(nearest);
 }
 
+int NowSecond(const Clock& clock) { return WholeSecond(clock.Now().secondOfDay); }
+
 namespace {
 
 void SplitSecond(int second, int& h, int& m, int& s) {

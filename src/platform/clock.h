@@ -22,6 +22,8 @@ class Clock {
 std::string DateText(const LocalTime& t);
 // The second of the day to the nearest whole second (86400 never: 86399.6 gives 86399).
 int WholeSecond(double secondOfDay);
+// The clock's second of the day, to the nearest whole second.
+int NowSecond(const Clock& clock);
 // "hh:mm" and "hh:mm:ss" of a whole second of the day.
 std::string TimeHm(int second);
 std::string TimeHms(int second);

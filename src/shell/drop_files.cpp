@@ -196,7 +196,7 @@ void SetCallerTime(Door& door, int minutes) {
   door.run.failStage = FailStage::kCallerTime;
   minutes = std::clamp(minutes, kLeastMinutes, kMostMinutes);
   CallerInfo& caller = door.caller;
-  const int now = NowSecond(door);
+  const int now = NowSecond(door.os.clock);
   caller.secondsLeft = minutes * 60 - kMidnightMargin;
   const int untilMidnight = kSecondsPerDay - now - kMidnightMargin;
   if (door.config.multiNode && untilMidnight < caller.secondsLeft) {

@@ -30,7 +30,7 @@ void ShowField(Door& door, int row, int& col, int fg, int bg, int maxLen,
   }
 }
 
-void EchoKey(Door& door, int row, int col, char ch, int echoPos) {
+void EchoKey(Door& door, int row, int col, char ch, Echo echo) {
   ScreenModel& screen = door.os.console.Screen();
   if (row > 0) screen.MoveTo(row, col);
   screen.Write(std::string(1, ch));
@@ -38,7 +38,7 @@ void EchoKey(Door& door, int row, int col, char ch, int echoPos) {
   door.os.console.Refresh();
   if (door.term.localMode) return;
   CheckCarrier(door);
-  SendRemote(door, (echoPos == 1 && row > 0 ? CursorSequence(row, col) : "") + ch);
+  SendRemote(door, (echo == Echo::kWithPosition && row > 0 ? CursorSequence(row, col) : "") + ch);
 }
 
 void EraseLastKey(Door& door, int row, int col) {
@@ -58,20 +58,24 @@ void PrepareEraseSequences(Door& door) {
   door.term.eraseRemote = "\b \b";
 }
 
-FieldInput InputField(Door& door, int row, int& col, int fg, int bg, int maxLen, KeyFilter filter,
-                      int echoPos, const std::string& initialText) {
-  SetColour(door, Colour{fg, bg});
+FieldInput InputField(Door& door, At at, Colour colour, int maxLen, KeyFilter filter, Echo echo,
+                      const std::string& initialText) {
+  const int row = at.row;
+  int col = at.col;
+  const int fg = colour.fg;
+  const int bg = colour.bg;
+  SetColour(door, colour);
   std::string typed;
   bool untouched = false;
   ShowField(door, row, col, fg, bg, maxLen, initialText, typed, untouched);
-  if (maxLen <= 1) return FieldInput{.text = "", .key = GetKey(door, filter)};
+  if (maxLen <= 1) return FieldInput{.text = "", .key = GetKey(door, filter), .col = col};
   const int fieldStart = col - (untouched ? static_cast<int>(typed.size()) : 0);
 
   BeginInput(door);
   for (;;) {
     const Key key = WaitForKey(door);
     const std::optional<char> ch = key.Char();
-    if (!ch) return FieldInput{.text = "", .key = key};
+    if (!ch) return FieldInput{.text = "", .key = key, .col = col};
     if (*ch == '\b' || *ch == '\a') {
       untouched = false;
       if (!typed.empty()) {
@@ -81,7 +85,7 @@ FieldInput InputField(Door& door, int row, int& col, int fg, int bg, int maxLen,
       }
       continue;
     }
-    if (*ch == '\r') return FieldInput{.text = typed, .key = std::nullopt};
+    if (*ch == '\r') return FieldInput{.text = typed, .key = std::nullopt, .col = col};
     if (!PassesFilter(key, filter)) continue;
     if (untouched) {
       // The first key typed replaces the initial text.
@@ -93,7 +97,7 @@ FieldInput InputField(Door& door, int row, int& col, int fg, int bg, int maxLen,
     }
     if (static_cast<int>(typed.size()) >= maxLen) continue;
     typed += *ch;
-    EchoKey(door, row, col, *ch, echoPos);
+    EchoKey(door, row, col, *ch, echo);
     ++col;
   }
 }

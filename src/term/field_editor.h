@@ -7,23 +7,30 @@
 #include "door/door.h"
 #include "door/key.h"
 #include "term/keys.h"
+#include "term/output.h"
 
 namespace pr {
+
+// How a typed character is echoed to the caller.
+enum class Echo {
+  kCharacter,     // the character alone, where the caller's cursor stands
+  kWithPosition,  // the character after a cursor-position sequence
+};
 
 // What a field ended with.
 struct FieldInput {
   std::string text;        // what was typed, when Enter ended a field of more than one key
   std::optional<Key> key;  // otherwise the key that ended it: a one-key field's key, a
                            // named key, the end of a chat
+  int col = kKeep;         // the column after the field's text
 };
 
 // Prepares the erase sequences of the field (door start).
 void PrepareEraseSequences(Door& door);
-// A typed field of up to maxLen characters at row, col in fg on bg, or GetKey when
-// maxLen <= 1. col is advanced as characters are typed. echoPos 1 sends each echoed
-// character with its position, 0 the character alone. The initial text is kept if Enter
-// comes first, edited by BS, replaced by the first key typed; with row <= 0 it is a prompt.
-FieldInput InputField(Door& door, int row, int& col, int fg, int bg, int maxLen, KeyFilter filter,
-                      int echoPos, const std::string& initialText);
+// A typed field of up to maxLen characters at the place in the colour, or GetKey when
+// maxLen <= 1. The initial text is kept if Enter comes first, edited by BS, replaced by the
+// first key typed; at kHere it is a prompt.
+FieldInput InputField(Door& door, At at, Colour colour, int maxLen, KeyFilter filter, Echo echo,
+                      const std::string& initialText);
 
 }  // namespace pr

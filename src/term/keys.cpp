@@ -107,7 +107,7 @@ bool PassesFilter(Key key, KeyFilter filter) {
 }
 
 void BeginInput(Door& door) {
-  door.term.lastActivity = NowSecond(door);
+  door.term.lastActivity = NowSecond(door.os.clock);
   for (std::string key = door.os.console.ReadKey(); !key.empty(); key = door.os.console.ReadKey()) {
     // Alt-K is dropped with the rest of the type-ahead.
     if (IsExtendedKey(key) && key[1] != scan::kAltK) ServeSysopKey(door, key[1]);
@@ -117,7 +117,7 @@ void BeginInput(Door& door) {
 Key WaitForKey(Door& door) {
   TermState& term = door.term;
   for (;;) {
-    if (!term.localMode && NowSecond(door) - term.lastActivity >= kInactivitySeconds)
+    if (!term.localMode && NowSecond(door.os.clock) - term.lastActivity >= kInactivitySeconds)
       InactivityTimeOut(door);
     CheckCarrier(door);
     CheckTimeLeft(door, false);
@@ -141,7 +141,7 @@ Key WaitForKey(Door& door) {
                    !term.localMode);
       continue;
     }
-    term.lastActivity = NowSecond(door);
+    term.lastActivity = NowSecond(door.os.clock);
     return *key;
   }
 }

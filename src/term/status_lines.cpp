@@ -32,8 +32,6 @@ int FloorMinutes(int seconds) { return seconds >= 0 ? seconds / 60 : -((-seconds
 
 }  // namespace
 
-int NowSecond(Door& door) { return WholeSecond(door.os.clock.Now().secondOfDay); }
-
 void WriteStatusText(Door& door, int row, int col, std::string_view text) {
   ScreenModel& screen = door.os.console.Screen();
   const int cursorRow = screen.CursorRow();
@@ -80,7 +78,7 @@ void DrawStatusLines(Door& door) {
 
 void CheckTimeLeft(Door& door, bool force) {
   CallerInfo& caller = door.caller;
-  int now = NowSecond(door);
+  int now = NowSecond(door.os.clock);
   // A single-node visit may run past midnight; its end time then lies beyond 86400.
   if (!door.config.multiNode && now < caller.startTime) now += kSecondsPerDay;
   caller.secondsLeft = caller.endTime - now;
@@ -101,7 +99,7 @@ void CheckTimeLeft(Door& door, bool force) {
 
 void TimeUp(Door& door) {
   CallerInfo& caller = door.caller;
-  const int now = NowSecond(door);
+  const int now = NowSecond(door.os.clock);
   const int limit = door.config.multiNode ? kSecondsPerDay - now - 5
                                           : std::min(kSecondsPerDay - now, kSingleNodeLimit);
   if (caller.secondsLeft < limit && caller.secondsLeft < kMostSecondsByF1) {
@@ -119,7 +117,7 @@ void TimeDown(Door& door) {
     caller.minutesLeft = static_cast<int16_t>(caller.minutesLeft - 1);
     caller.secondsLeft -= 60;
     caller.endTime -= 60;
-    door.term.lastActivity = NowSecond(door);
+    door.term.lastActivity = NowSecond(door.os.clock);
   }
   CheckTimeLeft(door, true);
 }

@@ -14,7 +14,5 @@ void TimeDown(Door& door);
 // Writes text on a status line (black on light grey, local screen only), then puts the
 // cursor and colours back on both screens.
 void WriteStatusText(Door& door, int row, int col, std::string_view text);
-// The current second of the day, to the nearest whole second.
-int NowSecond(Door& door);
 
 }  // namespace pr

@@ -16,11 +16,11 @@ bool Contains(const std::string& haystack, const std::string& needle) {
 TEST_F(FieldEditorTest, FieldKeepsToItsLengthAndEchoesWithPositions) {
   PieceLink& link = Caller();
   link.Receive("123\b\r");
-  int col = 10;
-  const FieldInput input = InputField(door, 5, col, 15, 1, 2, KeyFilter::kDigits, 1, "");
+  const FieldInput input =
+      InputField(door, At{5, 10}, Colour{15, 1}, 2, KeyFilter::kDigits, Echo::kWithPosition, "");
   EXPECT_EQ(input.text, "1");
   EXPECT_EQ(input.key, std::nullopt);
-  EXPECT_EQ(col, 11);
+  EXPECT_EQ(input.col, 11);
   const std::string sent = link.TakeSent();
   EXPECT_TRUE(Contains(sent, Esc("[5;10H") + "  " + Esc("[5;10H")));
   const std::string typing = Esc("[5;10H") + "1" + Esc("[5;11H") + "2" + "\b \b";
@@ -33,8 +33,9 @@ TEST_F(FieldEditorTest, FieldKeepsToItsLengthAndEchoesWithPositions) {
 TEST_F(FieldEditorTest, EchoWithoutPositionSendsTheCharacterAlone) {
   PieceLink& link = Caller();
   link.Receive("ab\r");
-  int col = 3;
-  EXPECT_EQ(InputField(door, 2, col, 7, 0, 5, KeyFilter::kLetters, 0, "").text, "ab");
+  EXPECT_EQ(
+      InputField(door, At{2, 3}, Colour{7, 0}, 5, KeyFilter::kLetters, Echo::kCharacter, "").text,
+      "ab");
   const std::string sent = link.TakeSent();
   EXPECT_EQ(sent.substr(sent.size() - 2), "ab");
   EXPECT_EQ(Cells(2, 3, 2), "ab");
@@ -50,10 +51,10 @@ class InitialTextTest : public TermTest, public ::testing::WithParamInterface<In
 TEST_P(InitialTextTest, InitialTextIsKeptEditedOrReplaced) {
   PieceLink& link = Caller();
   link.Receive(GetParam().typed);
-  int col = 10;
-  EXPECT_EQ(InputField(door, 5, col, 15, 0, 2, KeyFilter::kDigits, 1, "07").text,
-            GetParam().result);
-  EXPECT_EQ(col, 10 + static_cast<int>(GetParam().result.size()));
+  const FieldInput input =
+      InputField(door, At{5, 10}, Colour{15, 0}, 2, KeyFilter::kDigits, Echo::kWithPosition, "07");
+  EXPECT_EQ(input.text, GetParam().result);
+  EXPECT_EQ(input.col, 10 + static_cast<int>(GetParam().result.size()));
   EXPECT_EQ(Cells(5, 10, 2), (GetParam().result + "  ").substr(0, 2));
 }
 
@@ -68,8 +69,8 @@ TEST_F(FieldEditorTest, OneKeyFieldReturnsItsKeyAfterThePrompt) {
   PieceLink& link = Caller();
   Screen().MoveTo(3, 1);
   link.Receive("x4");
-  int col = -1;
-  const FieldInput input = InputField(door, -1, col, -1, -1, 1, KeyFilter::kDigits, 0, "Day? ");
+  const FieldInput input =
+      InputField(door, kHere, kSameColour, 1, KeyFilter::kDigits, Echo::kCharacter, "Day? ");
   EXPECT_EQ(input.key, Key('4'));
   EXPECT_EQ(input.text, "");
   EXPECT_EQ(Cells(3, 1, 5), "Day? ");
@@ -79,8 +80,8 @@ TEST_F(FieldEditorTest, NamedKeyEndsATypedFieldInLocalMode) {
   Local();
   world.console.Type("1", 1);
   world.console.Type(ExtendedKey(scan::kPgDn), 2);
-  int col = 10;
-  const FieldInput input = InputField(door, 5, col, 15, 0, 2, KeyFilter::kDigits, 0, "");
+  const FieldInput input =
+      InputField(door, At{5, 10}, Colour{15, 0}, 2, KeyFilter::kDigits, Echo::kCharacter, "");
   EXPECT_EQ(input.key, Key(NamedKey::kPageDown));
   EXPECT_EQ(input.text, "");
 }
