@@ -56,11 +56,19 @@ struct CallerInfo {
   int16_t exitReason = 0;
 };
 
+// What a screen shows: the caller's as his drop file or his answer says, the sysop's as his
+// terminal can.
+enum class Display : int16_t {
+  kNoAnsi = 0,  // the drop file reports no ANSI: the caller is asked
+  kColour = 1,
+  kMono = 2,
+};
+
 // The terminal state shared by the output and input layers.
 struct TermState {
   bool localMode = false;
-  int16_t callerDisplay = 0;  // 0 no ANSI reported, 1 ANSI colour, 2 ANSI mono
-  int16_t localDisplay = 1;   // 1 colour, 2 monochrome
+  Display callerDisplay = Display::kNoAnsi;
+  Display localDisplay = Display::kColour;
   int16_t curFg = 7;
   int16_t curBg = 0;
   bool fossilInUse = false;

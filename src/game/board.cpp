@@ -93,7 +93,7 @@ void DrawTile(Door& door, int n, int colour) {
 
 void DrawDie(Door& door, int value, int row, int col) {
   if (value < 1 || value > 6) return;
-  const bool colour = door.term.callerDisplay == 1;
+  const bool colour = door.term.callerDisplay == Display::kColour;
   PutText(door, Glyphs(kDieLines[value][0]), At{row, col}, Colour{colour ? 15 : 0, colour ? 1 : 7});
   PutText(door, Glyphs(kDieLines[value][1]), At{row + 1, col}, kSameColour);
   PutText(door, Glyphs(kDieLines[value][2]), At{row + 2, col}, kSameColour);
@@ -134,7 +134,7 @@ int PlainTileColour(const Door& door, int n) {
 }
 
 int CursorTileColour(const Door& door, int n) {
-  if (door.term.callerDisplay != 1) return 7;
+  if (door.term.callerDisplay != Display::kColour) return 7;
   return door.hand.tileOpen[n] ? 12 : 6;
 }
 

@@ -148,7 +148,8 @@ void OpeningMenu(Door& door) {
       } else if (choice.Is('4')) {
         QuitQuestion(door);
       } else if (choice.Is('A')) {
-        door.term.callerDisplay = door.term.callerDisplay == 1 ? 2 : 1;
+        door.term.callerDisplay =
+            door.term.callerDisplay == Display::kColour ? Display::kMono : Display::kColour;
         redraw = true;
       }
       if (!redraw) choice = NextKey(door, KeyFilter::kAlnum);

@@ -17,7 +17,7 @@ std::string BuildLogInLine(Door& door) {
   const LocalTime now = door.os.clock.Now();
   return "IN: " + door.caller.userName + " " + TimeHm(WholeSecond(now.secondOfDay)) + " " +
          DateText(now) + " " + door.caller.speedText + " " +
-         (door.term.callerDisplay == 1 ? "Color" : "Mono");
+         (door.term.callerDisplay == Display::kColour ? "Color" : "Mono");
 }
 
 std::string ExitReasonText(int reason) {

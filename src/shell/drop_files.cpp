@@ -183,7 +183,7 @@ DropCaller ReadDropFile(Door& door) {
 
 void TakeCaller(Door& door, const DropCaller& caller) {
   door.term.localMode = caller.local;
-  door.term.callerDisplay = caller.ansi ? 1 : 0;
+  door.term.callerDisplay = caller.ansi ? Display::kColour : Display::kNoAnsi;
   door.caller.ripGraphics = caller.rip;
   SetCallerTime(door, caller.minutes);
   // Only now does an unreadable speed fail: the caller's time is already set.

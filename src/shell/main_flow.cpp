@@ -73,8 +73,12 @@ void AskTimeCut(Door& door) {
 void AskColour(Door& door) {
   ShowMessage(door, kMsgColourOrMono, false);
   switch (AskKey(door, "CMA")) {
-    case 'C': door.term.callerDisplay = 1; break;
-    case 'M': door.term.callerDisplay = 2; break;
+    case 'C':
+      door.term.callerDisplay = Display::kColour;
+      break;
+    case 'M':
+      door.term.callerDisplay = Display::kMono;
+      break;
     default:
       EndVisit(kExitNoAnsi);
   }
@@ -144,7 +148,7 @@ void DoorStart(Door& door) {
   door.caller.doorState = 1;
   term.portOpen = false;
   PrepareEraseSequences(door);
-  term.localDisplay = static_cast<int16_t>(door.os.console.DisplayKind());
+  term.localDisplay = door.os.console.DisplayKind() == 2 ? Display::kMono : Display::kColour;
   DoorInit(door);
   OpenCommLink(door);
 
@@ -162,7 +166,7 @@ void DoorStart(Door& door) {
 
   ShowMessage(door, kMsgOpeningScreen, true);
   if (door.caller.adjustedMinutes > 0) AskTimeCut(door);
-  if (term.callerDisplay != 1) {
+  if (term.callerDisplay != Display::kColour) {
     AskColour(door);
   } else if (door.caller.adjustedMinutes == 0) {
     PressAnyKey(door);

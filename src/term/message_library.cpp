@@ -189,9 +189,9 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
 
 void ShowTitleFile(Door& door) {
   std::string name = kFileBase;
-  if (door.term.callerDisplay == 1) {
+  if (door.term.callerDisplay == Display::kColour) {
     name += ".ANS";
-  } else if (door.term.callerDisplay == 2) {
+  } else if (door.term.callerDisplay == Display::kMono) {
     name += ".ASC";
   } else {
     return;

@@ -60,7 +60,7 @@ void SetColour(Door& door, Colour colour) {
   int bg = colour.bg;
   TermState& term = door.term;
   ScreenModel& screen = door.os.console.Screen();
-  if (term.callerDisplay == 2) {
+  if (term.callerDisplay == Display::kMono) {
     fg = MonoForeground(fg, bg);
     bg = MonoBackground(bg);
   }
@@ -82,7 +82,7 @@ void SetColour(Door& door, Colour colour) {
 
   const bool fgValid = fg >= 0 && fg <= 16;
   const bool bgValid = bg >= 0 && bg <= 7;
-  if (term.localDisplay == 2) {
+  if (term.localDisplay == Display::kMono) {
     if (fgValid && bg > 0 && bgValid) {
       screen.SetForeground(0);
       screen.SetBackground(7);

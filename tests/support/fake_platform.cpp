@@ -179,7 +179,7 @@ void FakeWorld::StartGame(int seconds) {
   door->caller.startTime = WholeSecond(clock.Now().secondOfDay);
   door->caller.endTime = door->caller.startTime + seconds;
   door->caller.secondsLeft = seconds;
-  door->term.callerDisplay = 1;
+  door->term.callerDisplay = Display::kColour;
 }
 
 FakeLink& FakeWorld::ConnectCaller() {

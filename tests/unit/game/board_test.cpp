@@ -100,7 +100,7 @@ TEST_F(BoardTest, DieBytesArePipsInTheCallersDiceColours) {
   };
   for (const Case& c : {Case{1, E + "[1;37m" + E + "[44m"}, Case{2, E + "[0;30m" + E + "[47m"}}) {
     test::FakeLink& link = world.ConnectCaller();
-    door.term.callerDisplay = static_cast<int16_t>(c.callerDisplay);
+    door.term.callerDisplay = static_cast<Display>(c.callerDisplay);
     DrawDie(door, 5, 7, 19);
     EXPECT_EQ(link.TakeSent(), c.colours + E + "[7;19H" + kFaces[5][0] + E + "[8;19H" +
                                    kFaces[5][1] + E + "[9;19H" + kFaces[5][2])
@@ -152,7 +152,7 @@ TEST_F(BoardTest, TileColoursFollowTheCallersDisplay) {
   const Case cases[] = {{1, true, 15, 12}, {1, false, 8, 6}, {2, true, 15, 7},
                         {2, false, 8, 7},  {0, true, 15, 7}, {0, false, 8, 7}};
   for (const Case& c : cases) {
-    door.term.callerDisplay = static_cast<int16_t>(c.callerDisplay);
+    door.term.callerDisplay = static_cast<Display>(c.callerDisplay);
     door.hand.tileOpen[4] = c.open;
     EXPECT_EQ(PlainTileColour(door, 4), c.plain) << c.callerDisplay << " " << c.open;
     EXPECT_EQ(CursorTileColour(door, 4), c.cursor) << c.callerDisplay << " " << c.open;

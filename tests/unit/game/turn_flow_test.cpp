@@ -77,7 +77,7 @@ TEST_F(TurnFlowTest, CursorMoveRedrawsTheTileLeftPlainAndTheNewOneHighlighted) {
   EXPECT_EQ(DigitColour(9), 8);
   EXPECT_EQ(DigitColour(6), 12);
 
-  door.term.callerDisplay = 2;
+  door.term.callerDisplay = Display::kMono;
   BoardKey(door, Key('9'));
   EXPECT_EQ(DigitColour(6), 7) << "the redraw key uses the cursor colour";
 }
@@ -353,7 +353,7 @@ TEST_F(TurnFlowTest, OpeningMenu) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    door.term.callerDisplay = static_cast<int16_t>(c.callerDisplay);
+    door.term.callerDisplay = static_cast<Display>(c.callerDisplay);
     ForgetShown();
     Type(c.keys);
     if (c.ends) {
@@ -364,7 +364,7 @@ TEST_F(TurnFlowTest, OpeningMenu) {
       EXPECT_EQ(world.console.RowText(1), std::string(80, ' ')) << "screen cleared";
     }
     for (int msg : c.shown) EXPECT_TRUE(Shown(msg)) << "message " << msg;
-    EXPECT_EQ(door.term.callerDisplay, c.display);
+    EXPECT_EQ(door.term.callerDisplay, static_cast<Display>(c.display));
     EXPECT_FALSE(door.term.hotKeysActive);
     EXPECT_FALSE(KeysLeft());
   }

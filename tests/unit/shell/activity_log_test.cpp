@@ -35,7 +35,7 @@ TEST_F(ActivityLogTest, BuildsTheInLine) {
   };
   for (const auto& c : cases) {
     world.clock.SetSecond(c.second);
-    door.term.callerDisplay = static_cast<int16_t>(c.display);
+    door.term.callerDisplay = static_cast<Display>(c.display);
     EXPECT_EQ(BuildLogInLine(door), c.expected);
   }
 }

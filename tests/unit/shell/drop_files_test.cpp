@@ -130,7 +130,7 @@ TEST(DropFileFormatsTest, ReadsEachFormat) {
     ReadCaller(d);
     EXPECT_EQ(d.caller.userName, c.userName);
     EXPECT_EQ(d.caller.secondsLeft, c.secondsLeft);
-    EXPECT_EQ(d.term.callerDisplay, c.display);
+    EXPECT_EQ(d.term.callerDisplay, static_cast<Display>(c.display));
     EXPECT_EQ(d.term.localMode, c.local);
     EXPECT_EQ(d.caller.speedText, c.speed);
     EXPECT_EQ(d.caller.ripGraphics, c.rip);

@@ -146,7 +146,7 @@ TEST_F(MainFlowTest, LocalPlayOnAColourScreenAsksNothing) {
   EXPECT_TRUE(Shown(1));
   EXPECT_FALSE(Shown(3));
   EXPECT_FALSE(Shown(9));
-  EXPECT_EQ(door.term.callerDisplay, 1);
+  EXPECT_EQ(door.term.callerDisplay, Display::kColour);
   EXPECT_EQ(door.caller.logInLine, "IN: ANN SYSOP 14:00 04-01-1996 Local Color");
   EXPECT_EQ(door.run.failStage, FailStage::kNone);
   EXPECT_EQ(door.caller.doorState, 1);
@@ -169,7 +169,7 @@ TEST_F(MainFlowTest, AMonochromeScreenIsAskedForColour) {
   TypeKeys("xm");
   DoorStart(door);
   EXPECT_TRUE(Shown(9));
-  EXPECT_EQ(door.term.callerDisplay, 2);
+  EXPECT_EQ(door.term.callerDisplay, Display::kMono);
   EXPECT_FALSE(PromptShown());
   // The IN line is prepared before the question.
   EXPECT_EQ(door.caller.logInLine, "IN: ANN SYSOP 14:00 04-01-1996 Local Mono");
@@ -189,7 +189,7 @@ TEST_F(MainFlowTest, ALocalCallerOfADropFileGetsTheLocalScreensColours) {
   TypeKeys(" ");
   DoorStart(door);
   EXPECT_FALSE(Shown(9));
-  EXPECT_EQ(door.term.callerDisplay, 1);
+  EXPECT_EQ(door.term.callerDisplay, Display::kColour);
   EXPECT_TRUE(PromptShown());
 }
 
@@ -225,7 +225,7 @@ TEST_F(MainFlowTest, ATimeCutAndNoAnsiAskBoth) {
   DoorStart(door);
   EXPECT_TRUE(Shown(3));
   EXPECT_TRUE(Shown(9));
-  EXPECT_EQ(door.term.callerDisplay, 1);
+  EXPECT_EQ(door.term.callerDisplay, Display::kColour);
   EXPECT_FALSE(PromptShown());
 }
 

@@ -246,7 +246,7 @@ TEST_F(TitleFileTest, FirstScreenClearIsTakenOutAndTheLocalSideInterpretsTheRest
   Screen().SetWindow(1, 23);
   for (int col = 1; col <= 80; ++col) Screen().Set(24, col, Cell{'=', 0x70});
   PieceLink& link = Caller();
-  door.term.callerDisplay = 2;
+  door.term.callerDisplay = Display::kMono;
   Local();
   ShowTitleFile(door);
   EXPECT_EQ(link.TakeSent(), "");
@@ -255,7 +255,7 @@ TEST_F(TitleFileTest, FirstScreenClearIsTakenOutAndTheLocalSideInterpretsTheRest
   EXPECT_EQ(Row(24), std::string(80, '='));
 
   world.dir.Write("PIP-RUSH.ANS", "\x1b[2J\x1b[3;5H\x1b[1;33mSun");
-  door.term.callerDisplay = 1;
+  door.term.callerDisplay = Display::kColour;
   PieceLink& caller = Caller();
   ShowTitleFile(door);
   EXPECT_EQ(caller.TakeSent(),
@@ -268,7 +268,7 @@ TEST_F(TitleFileTest, NoPictureForAnUnknownDisplayOrAMissingFile) {
   PieceLink& link = Caller();
   ShowTitleFile(door);
   world.dir.Write("PIP-RUSH.ANS", Picture());
-  door.term.callerDisplay = 0;
+  door.term.callerDisplay = Display::kNoAnsi;
   ShowTitleFile(door);
   EXPECT_EQ(link.TakeSent(), "");
   EXPECT_EQ(world.clock.Elapsed(), 0);

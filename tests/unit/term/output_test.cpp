@@ -59,7 +59,7 @@ class SetColourTest : public TermTest, public ::testing::WithParamInterface<Colo
 TEST_P(SetColourTest, SendsTheSequencesOfTheColours) {
   const ColourCase& c = GetParam();
   PieceLink& link = Caller();
-  door.term.callerDisplay = static_cast<int16_t>(c.callerDisplay);
+  door.term.callerDisplay = static_cast<Display>(c.callerDisplay);
   door.term.curBg = static_cast<int16_t>(c.curBg);
   door.term.curFg = 7;
   SetColour(door, Colour{c.fg, c.bg});
@@ -95,7 +95,7 @@ TEST_F(OutputTest, EveryColourIsSentAgain) {
 
 TEST_F(OutputTest, MonochromeAdapterShowsTheLocalSideInGreys) {
   Caller();
-  door.term.localDisplay = 2;
+  door.term.localDisplay = Display::kMono;
   SetColour(door, Colour{14, 1});
   EXPECT_EQ(Screen().Attr(), 0x70);
   SetColour(door, Colour{12, 0});
