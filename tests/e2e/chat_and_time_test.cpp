@@ -202,6 +202,7 @@ TEST_F(RemoteVisitTest, TimeRunningOutDuringTheHandSendsTheCallerOffAndSavesHisR
   std::string shown = Cp437ToUtf8Text(door->CallerTranscript());
   EXPECT_NE(shown.find(Sample(dir, 23)), std::string::npos) << "the time-is-up message";
   EXPECT_NE(shown.find("Updating "), std::string::npos);
+  EXPECT_TRUE(ShowsTheUpdateOnce(door->Transcript()));
   // Three minutes less the five seconds a drop file's time is cut by: not up before 14:02:55.
   ExpectOutLine("14:02", "14:59", "Time Limit Exceeded");
   ExpectRecordWithTheHandBegun();
@@ -235,6 +236,7 @@ TEST_F(RemoteVisitTest, FiveMinutesWithoutAKeyEndTheVisitAndSaveTheRecord) {
     for (int row = 2; row <= 23; ++row)
       EXPECT_EQ(RightTrim(screen->RowText(row)), "") << "row " << row << " not cleared";
   }
+  EXPECT_TRUE(ShowsTheUpdateOnce(door->Transcript()));
   ExpectOutLine("14:05", "14:59", "No-Input Time-Out");
   ExpectRecordWithTheHandBegun();
 }
@@ -245,7 +247,7 @@ TEST_F(RemoteVisitTest, HangingUpDuringTheHandSavesTheRecord) {
   door->HangUp();
   EXPECT_TRUE(door->ExitsCleanly());
   // Only the sysop's screen is left to write to, and it is not cleared first.
-  EXPECT_NE(door->Transcript().find("Updating "), std::string::npos);
+  EXPECT_TRUE(ShowsTheUpdateOnce(door->Transcript()));
   ExpectOutLine("14:05", "14:06", "Carrier Dropped");
   ExpectRecordWithTheHandBegun();
 }
@@ -276,13 +278,29 @@ TEST_F(RemoteVisitTest, HangingUpDuringTheExitFinishesItOnce) {
   close(held);
   EXPECT_TRUE(door->ExitsCleanly(10));
 
-  // The sysop's screen as drawn, before the door's last words are left on his terminal.
-  const std::string& transcript = door->Transcript();
-  const std::string sysop = transcript.substr(0, transcript.rfind("\x1b[?1049l"));
-  const size_t updating = sysop.find("Updating ");
-  ASSERT_NE(updating, std::string::npos);
-  EXPECT_EQ(sysop.find("Updating ", updating + 1), std::string::npos) << "the exit ran twice";
-  EXPECT_NE(sysop.find("Closing the", updating), std::string::npos);
+  EXPECT_TRUE(ShowsTheUpdateOnce(door->Transcript()));
+  ExpectOutLine("14:05", "14:06", "Normal Exit");
+  ExpectRecordWithTheHandBegun();
+}
+
+// The day's last hand, then Q and N: the caller leaves with the one update block on the
+// sysop's screen.
+TEST_F(RemoteVisitTest, LeavingAfterTheDaysLastHandShowsTheUpdateOnce) {
+  auto config = StandardConfig();
+  config[0] = "FD3";
+  config[11] = "1";  // one hand a day: the first is the last
+  dir.WriteConfig(config);
+  Start(45);
+  ASSERT_TRUE(ToTheBoard());
+  door->SendCaller("D");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 50)));
+  door->SendCaller("Q");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 41)));
+  door->SendCaller("N");
+  ASSERT_TRUE(door->WaitForCaller("Closing the Synchronet Door and Returning to The Dice Den"));
+  EXPECT_TRUE(door->ExitsCleanly());
+  EXPECT_TRUE(ShowsTheUpdateOnce(door->Transcript()));
+  EXPECT_TRUE(door->Screen().Contains("Updating Records & Bulletins....."));
   ExpectOutLine("14:05", "14:06", "Normal Exit");
   ExpectRecordWithTheHandBegun();
 }

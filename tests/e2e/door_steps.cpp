@@ -18,6 +18,22 @@ std::string Sample(const DoorDir& dir, int message) {
   return sample;
 }
 
+testing::AssertionResult ShowsTheUpdateOnce(const std::string& sysopTranscript) {
+  const std::string drawn = sysopTranscript.substr(0, sysopTranscript.rfind("\x1b[?1049l"));
+  // The sysop's terminal gets only the cells that change, so the block is judged on the
+  // screen it leaves; each drawing of it still writes its first word.
+  TerminalScreen screen(TerminalScreen::Encoding::kUtf8);
+  screen.Feed(drawn);
+  if (screen.Text(1, 1, 33) != "Updating Records & Bulletins.....")
+    return testing::AssertionFailure() << "no update block on row 1:\n" << screen.Dump();
+  if (screen.Text(3, 1, 12) != "Closing the " || screen.Text(5, 1, 14) != "Please Wait...")
+    return testing::AssertionFailure() << "no closing lines:\n" << screen.Dump();
+  const size_t first = drawn.find("Updating");
+  if (drawn.find("Updating", first + 1) != std::string::npos)
+    return testing::AssertionFailure() << "the update block drawn twice: the exit ran twice";
+  return testing::AssertionSuccess();
+}
+
 bool ShowsPressAnyKey(const TerminalScreen& screen) {
   return screen.Find("* Press Any Key to continue *") == std::make_pair(23, 26);
 }

@@ -40,6 +40,10 @@ int DieFace(const TerminalScreen& screen, int die);
 // The text of a score field (row 21 the day, 22 the month), trimmed.
 std::string ScoreText(const TerminalScreen& screen, int row);
 
+// The sysop's screen as the door drew it, before its last words are left on his own
+// terminal: the exit's update block once, followed by its closing lines.
+testing::AssertionResult ShowsTheUpdateOnce(const std::string& sysopTranscript);
+
 std::string TrimmedText(const TerminalScreen& screen, int row, int col, int length);
 std::string RightTrim(std::string text);
 

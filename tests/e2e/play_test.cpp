@@ -111,6 +111,7 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
     door.Send("N");
     EXPECT_TRUE(door.WaitFor("Closing the Synchronet Door and Returning to The Dice Den"));
     EXPECT_TRUE(door.ExitsCleanly());
+    EXPECT_TRUE(ShowsTheUpdateOnce(door.Transcript()));
   }
 
   auto players = dir.Players();
