@@ -129,7 +129,10 @@ Key WaitForKey(Door& door) {
     const std::string local = door.os.console.ReadKey();
     std::optional<Key> key;
     if (IsExtendedKey(local)) {
-      if (!ServeSysopKey(door, local[1]) && term.localMode) {
+      // A served key starts the pass again: a chat's end is reported at once, and keys
+      // already read off the keyboard raise no wake-up.
+      if (ServeSysopKey(door, local[1])) continue;
+      if (term.localMode) {
         if (const std::optional<NamedKey> name = CursorKeyName(local[1])) return Key(*name);
       }
     } else if (!local.empty()) {

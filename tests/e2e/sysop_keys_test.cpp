@@ -1,4 +1,4 @@
-// The sysop's keys on his own keyboard: force back, time up and down, keyboard flag.
+// The sysop's keys on his own keyboard: force back, time up and down, keyboard flag, chat.
 #include <gtest/gtest.h>
 
 #include "door_dir.h"
@@ -67,6 +67,12 @@ TEST(SysopKeysTest, TimeKeysMoveTheMinutesWithinTheirLimitsAndAltKTogglesTheFlag
   door.Send(keys::kF2);
   EXPECT_TRUE(minutes("97"));
 
+  // Keys that come in one read are each served at once: none waits in the door for a wake-up.
+  door.SendRaw(std::string(keys::kF2) + std::string(keys::kF2));
+  EXPECT_TRUE(
+      door.WaitFor([](const TerminalScreen& s) { return TrimmedText(s, 24, 77, 4) == "95"; },
+                   "95 minutes within a second of two F2 presses in one read", 1.0));
+
   door.Send(keys::kAltK);
   EXPECT_TRUE(door.WaitFor([](const TerminalScreen& s) { return s.Text(24, 64, 6) == "      "; },
                            "the keyboard flag cleared"));
@@ -76,6 +82,35 @@ TEST(SysopKeysTest, TimeKeysMoveTheMinutesWithinTheirLimitsAndAltKTogglesTheFlag
   EXPECT_EQ(door.Screen().CellBg(24, 64), 7);
   // The prompt is still waiting, untouched by the sysop's keys.
   EXPECT_TRUE(ShowsPressAnyKey(door.Screen()));
+
+  door.Send(keys::kF10);
+  EXPECT_TRUE(door.ExitsCleanly());
+}
+
+// The end of a chat reaches the game at once: the board is redrawn with its cursor tile
+// plain, with no key pressed.
+TEST(SysopKeysTest, EscEndingAChatRedrawsTheBoardAtOnce) {
+  DoorDir dir;
+  dir.WriteConfig(StandardConfig());
+  RemoveTitlePictures(dir);
+  DoorProcess door(DoorIn(dir, {"LOCAL"}));
+  ASSERT_TRUE(WaitForOpeningMenu(door, dir));
+  door.Send("1");
+  ASSERT_TRUE(door.WaitFor([](const TerminalScreen& s) { return TileColour(s, 1) == 12; },
+                           "a fresh board with the cursor tile lit"));
+
+  const std::string window = Sample(dir, 22);
+  door.Send(keys::kF7);
+  ASSERT_TRUE(door.WaitFor(window));
+  door.Send(keys::kEscape);
+  EXPECT_TRUE(door.WaitFor(
+      [&](const TerminalScreen& s) {
+        for (int tile = 1; tile <= 9; ++tile)
+          if (TileColour(s, tile) != 15) return false;
+        return !s.Contains(window);
+      },
+      "the board redrawn, every tile plain, within a second of Esc", 1.0))
+      << door.Screen().Dump();
 
   door.Send(keys::kF10);
   EXPECT_TRUE(door.ExitsCleanly());

@@ -26,6 +26,7 @@ TEST_F(ChatTest, ChatRunsAndTheNextPassReportsItsEnd) {
   world.console.Type("\x1b", 4);
   EXPECT_EQ(GetKey(door, KeyFilter::kAny), Key(NamedKey::kEndOfChat));
   EXPECT_GE(world.clock.Elapsed(), 4);
+  EXPECT_LT(world.clock.Elapsed(), 4.5) << "the end of the chat waited for a wake-up";
 
   const std::string sent = link.TakeSent();
   EXPECT_TRUE(Contains(sent, "+-- Chat --+"));
