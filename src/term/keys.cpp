@@ -67,7 +67,7 @@ double NowRaw(Door& door) { return door.os.clock.Now().secondOfDay; }
 double SecondsToMinuteChange(Door& door) {
   double raw = NowRaw(door);
   int now = WholeSecond(raw);
-  if (!door.config.multiNode && now < door.caller.startTime) {
+  if (now < door.caller.startTime) {  // past midnight, as the time check counts
     now += kSecondsPerDay;
     raw += kSecondsPerDay;
   }

@@ -79,11 +79,14 @@ void DrawStatusLines(Door& door) {
 void CheckTimeLeft(Door& door, bool force) {
   CallerInfo& caller = door.caller;
   int now = NowSecond(door.os.clock);
-  // A single-node visit may run past midnight; its end time then lies beyond 86400.
-  if (!door.config.multiNode && now < caller.startTime) now += kSecondsPerDay;
+  // Past midnight a single-node end time lies beyond 86400, and a multi-node one, cut to end
+  // before midnight, is used up: it never reads as tomorrow's.
+  if (now < caller.startTime) now += kSecondsPerDay;
   caller.secondsLeft = caller.endTime - now;
   caller.minutesLeft = static_cast<int16_t>(FloorMinutes(caller.secondsLeft));
-  if (!force && caller.minutesLeft == caller.lastShownMinutes) return;
+  // Time that ran out during the door start was shown then: the game's first check ends it.
+  const bool usedUpInGame = caller.doorState == 2 && caller.minutesLeft < 0;
+  if (!force && caller.minutesLeft == caller.lastShownMinutes && !usedUpInGame) return;
   caller.lastShownMinutes = caller.minutesLeft;
   if (caller.secondsLeft <= 0) {
     caller.exitReason = kExitTimeUsed;

@@ -305,5 +305,45 @@ TEST_F(RemoteVisitTest, LeavingAfterTheDaysLastHandShowsTheUpdateOnce) {
   ExpectRecordWithTheHandBegun();
 }
 
+// A caller with no time left at the door start goes through it, and the game part's first
+// time check sends him off.
+struct NoTimeCase {
+  const char* name;
+  bool multiNode;
+  int minutes;
+  const char* fakeTime;
+};
+
+void PrintTo(const NoTimeCase& c, std::ostream* out) { *out << c.name; }
+
+class NoTimeLeftTest : public RemoteVisitTest, public testing::WithParamInterface<NoTimeCase> {};
+
+TEST_P(NoTimeLeftTest, TheGamesFirstTimeCheckEndsTheVisit) {
+  const NoTimeCase& c = GetParam();
+  auto config = StandardConfig();
+  config[0] = "FD3";
+  config[1] = c.multiNode ? "Y" : "N";
+  dir.WriteConfig(config);
+  Start(c.minutes, c.fakeTime);
+  ASSERT_TRUE(door->WaitForCaller("* Press Any Key to continue *"));
+  door->SendCaller(" ");
+  EXPECT_TRUE(door->ExitsCleanly());
+  EXPECT_NE(Cp437ToUtf8Text(door->CallerTranscript()).find(Sample(dir, 23)), std::string::npos)
+      << "the time-is-up message";
+  auto log = dir.LogLines();
+  ASSERT_EQ(log.size(), 3u) << dir.Read("PIP-RUSH.LOG");
+  EXPECT_EQ(log[2].substr(0, 5), "OUT: ");
+  EXPECT_EQ(log[2].substr(10), " Time Limit Exceeded");
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR")) << dir.Read("PIP-RUSH.ERR");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, NoTimeLeftTest,
+    testing::Values(NoTimeCase{"NoMinutesInTheDropFile", false, 0, kFirstOfApril},
+                    // The cut to 5 seconds before midnight leaves nothing to play.
+                    NoTimeCase{"MultiNodeStartThreeSecondsBeforeMidnight", true, 45,
+                               "1996-04-30 23:59:57"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace pr::e2e

@@ -85,22 +85,110 @@ TEST_F(StatusLinesTest, SingleNodeVisitCountsOnAcrossMidnight) {
   EXPECT_EQ(Cells(24, 77, 4), " -1 ");
 }
 
-TEST_F(StatusLinesTest, MultiNodeTakesTheClockAsItIs) {
-  door.config.multiNode = true;
-  world.clock.Set(1996, 4, 30, 10);
-  door.caller.startTime = 86000;
-  door.caller.endTime = 86300;
-  CheckTimeLeft(door, true);
-  EXPECT_EQ(door.caller.secondsLeft, 86290);
+struct TimeCheckCase {
+  const char* name;
+  bool multiNode;
+  double now;
+  int startTime;
+  int endTime;
+  int16_t doorState;
+  int16_t lastShownMinutes;
+  int secondsLeft;  // as the check finds them
+  bool ends;        // with exit reason 9
+};
+
+void PrintTo(const TimeCheckCase& c, std::ostream* out) { *out << c.name; }
+
+class TimeCheckTest : public TermTest, public ::testing::WithParamInterface<TimeCheckCase> {};
+
+TEST_P(TimeCheckTest, TheGamesFirstCheckEndsTimeUsedUp) {
+  const TimeCheckCase& c = GetParam();
+  Messages({{23, "\x1bP\x02\x01Time is up"}});
+  door.config.multiNode = c.multiNode;
+  world.clock.SetSecond(c.now);
+  door.caller.startTime = c.startTime;
+  door.caller.endTime = c.endTime;
+  door.caller.doorState = c.doorState;
+  door.caller.lastShownMinutes = c.lastShownMinutes;
+  door.caller.exitReason = 0;
+  if (c.ends) {
+    EXPECT_EQ(EndReasonOf([&] { CheckTimeLeft(door, false); }), 9);
+  } else {
+    CheckTimeLeft(door, false);
+  }
+  EXPECT_EQ(door.caller.secondsLeft, c.secondsLeft);
 }
 
-TEST_F(StatusLinesTest, TimeUsedUpInTheGameEndsTheCall) {
-  Messages({{23, "\x1bP\x02\x01Time is up"}});
-  PieceLink& link = Caller();
-  door.caller.endTime = 14 * 3600 - 1;
-  EXPECT_EQ(EndReasonOf([&] { CheckTimeLeft(door, false); }), 9);
-  EXPECT_NE(link.TakeSent().find("Time is up"), std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Checks, TimeCheckTest,
+    ::testing::Values(
+        TimeCheckCase{.name = "TimeLeft",
+                      .multiNode = false,
+                      .now = 50400,
+                      .startTime = 50000,
+                      .endTime = 52000,
+                      .doorState = 2,
+                      .lastShownMinutes = 26,
+                      .secondsLeft = 1600,
+                      .ends = false},
+        // Drop-file minutes 0: the door start showed -1 already.
+        TimeCheckCase{.name = "NoMinutesFromTheDropFile",
+                      .multiNode = false,
+                      .now = 50410,
+                      .startTime = 50400,
+                      .endTime = 50395,
+                      .doorState = 2,
+                      .lastShownMinutes = -1,
+                      .secondsLeft = -15,
+                      .ends = true},
+        TimeCheckCase{.name = "NoMinutesDuringTheDoorStart",
+                      .multiNode = false,
+                      .now = 50410,
+                      .startTime = 50400,
+                      .endTime = 50395,
+                      .doorState = 1,
+                      .lastShownMinutes = -1,
+                      .secondsLeft = -15,
+                      .ends = false},
+        // A multi-node start at 23:59:57: the cut to 5 seconds before midnight leaves none.
+        TimeCheckCase{.name = "MultiNodeCutToNothing",
+                      .multiNode = true,
+                      .now = 86398,
+                      .startTime = 86397,
+                      .endTime = 86395,
+                      .doorState = 2,
+                      .lastShownMinutes = -1,
+                      .secondsLeft = -3,
+                      .ends = true},
+        TimeCheckCase{.name = "MultiNodeCutToNothingPastMidnight",
+                      .multiNode = true,
+                      .now = 5,
+                      .startTime = 86397,
+                      .endTime = 86395,
+                      .doorState = 2,
+                      .lastShownMinutes = -1,
+                      .secondsLeft = -10,
+                      .ends = true},
+        // The end before midnight stays today's end once the day has turned.
+        TimeCheckCase{.name = "MultiNodePastMidnight",
+                      .multiNode = true,
+                      .now = 10,
+                      .startTime = 86000,
+                      .endTime = 86300,
+                      .doorState = 2,
+                      .lastShownMinutes = 0,
+                      .secondsLeft = -110,
+                      .ends = true},
+        TimeCheckCase{.name = "SingleNodePastMidnight",
+                      .multiNode = false,
+                      .now = 10,
+                      .startTime = 86000,
+                      .endTime = 86700,
+                      .doorState = 2,
+                      .lastShownMinutes = 4,
+                      .secondsLeft = 290,
+                      .ends = false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TimeKeyCase {
   bool multiNode;
