@@ -78,7 +78,7 @@ struct TermState {
   // Shared by the hot-key menus: the key the last write read while hotKeysActive, which
   // stops ShowMessage when it is one of hotKeys.
   std::optional<Key> hotKey;
-  int32_t lastActivity = 0;
+  double lastActivity = 0;  // the clock's monotonic reading at the last key
   bool chatEnded = false;
   bool keyboardFlag = false;
   std::string eraseLocal;   // erases the character left of the local cursor

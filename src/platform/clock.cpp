@@ -48,6 +48,12 @@ class SystemClock : public Clock {
     if (second >= 86400) second = std::nextafter(86400.0, 0.0);
     return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, second};
   }
+
+  double Monotonic() const override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+  }
 };
 
 }  // namespace

@@ -16,6 +16,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime Now() const = 0;
+  // Seconds from an arbitrary start on a clock that only moves forward: neither midnight nor
+  // a change of the system time moves it. For measuring spans of time.
+  virtual double Monotonic() const = 0;
 };
 
 // "mm-dd-yyyy".

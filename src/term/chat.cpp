@@ -146,7 +146,7 @@ void SysopChat(Door& door) {
   }
 
   RestoreCells(door, saved);
-  door.term.lastActivity = NowSecond(door.os.clock);
+  door.term.lastActivity = door.os.clock.Monotonic();
 }
 
 }  // namespace pr

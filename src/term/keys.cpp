@@ -79,7 +79,8 @@ double SecondsToMinuteChange(Door& door) {
 // Seconds until the inactivity time-out would strike; a large value when it cannot.
 double SecondsToTimeOut(Door& door) {
   if (door.term.localMode) return kSecondsPerDay;
-  const double until = door.term.lastActivity + kInactivitySeconds - 0.5 + kPastTurn - NowRaw(door);
+  const double until =
+      door.term.lastActivity + kInactivitySeconds + kPastTurn - door.os.clock.Monotonic();
   return until > 0 ? until : kShortestWait;
 }
 
@@ -107,7 +108,7 @@ bool PassesFilter(Key key, KeyFilter filter) {
 }
 
 void BeginInput(Door& door) {
-  door.term.lastActivity = NowSecond(door.os.clock);
+  door.term.lastActivity = door.os.clock.Monotonic();
   for (std::string key = door.os.console.ReadKey(); !key.empty(); key = door.os.console.ReadKey()) {
     // Alt-K is dropped with the rest of the type-ahead.
     if (IsExtendedKey(key) && key[1] != scan::kAltK) ServeSysopKey(door, key[1]);
@@ -117,7 +118,8 @@ void BeginInput(Door& door) {
 Key WaitForKey(Door& door) {
   TermState& term = door.term;
   for (;;) {
-    if (!term.localMode && NowSecond(door.os.clock) - term.lastActivity >= kInactivitySeconds)
+    // Measured on the monotonic clock: an idle caller is timed out across midnight too.
+    if (!term.localMode && door.os.clock.Monotonic() - term.lastActivity >= kInactivitySeconds)
       InactivityTimeOut(door);
     CheckCarrier(door);
     CheckTimeLeft(door, false);
@@ -144,7 +146,7 @@ Key WaitForKey(Door& door) {
                    !term.localMode);
       continue;
     }
-    term.lastActivity = NowSecond(door.os.clock);
+    term.lastActivity = door.os.clock.Monotonic();
     return *key;
   }
 }

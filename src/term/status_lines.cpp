@@ -109,7 +109,7 @@ void TimeUp(Door& door) {
     caller.minutesLeft = static_cast<int16_t>(caller.minutesLeft + 1);
     caller.secondsLeft += 60;
     caller.endTime += 60;
-    door.term.lastActivity = now;
+    door.term.lastActivity = door.os.clock.Monotonic();
   }
   CheckTimeLeft(door, true);
 }
@@ -120,7 +120,7 @@ void TimeDown(Door& door) {
     caller.minutesLeft = static_cast<int16_t>(caller.minutesLeft - 1);
     caller.secondsLeft -= 60;
     caller.endTime -= 60;
-    door.term.lastActivity = NowSecond(door.os.clock);
+    door.term.lastActivity = door.os.clock.Monotonic();
   }
   CheckTimeLeft(door, true);
 }

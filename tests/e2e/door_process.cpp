@@ -159,8 +159,9 @@ void DoorProcess::ExecChild(int callerSlave) {
       // are its own, not a wrapper's.
       setenv("LD_PRELOAD", library.c_str(), 1);
       setenv("FAKETIME", ("@" + options_.fakeTime).c_str(), 1);
-      setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
-      setenv("DONT_FAKE_MONOTONIC", "1", 1);
+      // The monotonic clock runs with the faked one: the door measures inactivity on it.
+      unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
+      unsetenv("DONT_FAKE_MONOTONIC");
       // A sanitizer build would refuse to start with another library ahead of it.
       setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
     } else {

@@ -20,10 +20,13 @@ namespace pr::test {
 inline constexpr int kFakeConsoleFd = 1000;
 inline constexpr int kFakeLinkFd = 1001;
 
-// A clock that moves only when told (or when the fake waiter waits).
+// A clock that moves only when told (or when the fake waiter waits). Its monotonic reading
+// moves with Advance only: Set and SetSecond change the time of day as a sysop would.
 class FakeClock : public Clock {
  public:
   LocalTime Now() const override { return now_; }
+  double Monotonic() const override { return kMonotonicStart + elapsed_; }
+  static constexpr double kMonotonicStart = 5000;
   void Set(int year, int month, int day, double secondOfDay) {
     now_ = LocalTime{year, month, day, secondOfDay};
   }

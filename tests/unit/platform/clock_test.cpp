@@ -50,5 +50,15 @@ TEST(SystemClockTest, GivesTheLocalDateAndSecondOfDay) {
   EXPECT_LT(now.secondOfDay, b.tm_hour * 3600 + b.tm_min * 60 + b.tm_sec + 1);
 }
 
+TEST(SystemClockTest, MonotonicReadingMovesWithTheTimeAndNeverBack) {
+  auto clock = MakeSystemClock();
+  const double first = clock->Monotonic();
+  timespec pause{0, 20'000'000};
+  nanosleep(&pause, nullptr);
+  const double second = clock->Monotonic();
+  EXPECT_GE(second - first, 0.019);
+  EXPECT_LT(second - first, 5.0);
+}
+
 }  // namespace
 }  // namespace pr

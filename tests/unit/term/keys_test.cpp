@@ -103,8 +103,20 @@ TEST_F(KeysTest, SysopTypesForTheCallerButHisTypeAheadIsDropped) {
   EXPECT_EQ(GetKey(door, KeyFilter::kAny), Key('z'));
 }
 
-TEST_F(KeysTest, FiveMinutesWithoutAKeyEndTheCall) {
+struct IdleCase {
+  const char* name;
+  double secondOfDay;  // when the wait begins
+};
+
+void PrintTo(const IdleCase& c, std::ostream* out) { *out << c.name; }
+
+class IdleTest : public KeysTest, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(IdleTest, FiveMinutesWithoutAKeyEndTheCall) {
   PieceLink& link = Caller();
+  world.clock.SetSecond(GetParam().secondOfDay);
+  door.caller.startTime = static_cast<int32_t>(GetParam().secondOfDay);
+  door.caller.endTime = door.caller.startTime + 30 * 60;
   EXPECT_EQ(EndReasonOf([&] { GetKey(door, KeyFilter::kAny); }), 7);
   EXPECT_GE(world.clock.Elapsed(), 299.5);
   EXPECT_LE(world.clock.Elapsed(), 300.6);
@@ -113,6 +125,11 @@ TEST_F(KeysTest, FiveMinutesWithoutAKeyEndTheCall) {
                                             " minutes! "));
   EXPECT_LT(world.waiter.waits_, 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, IdleTest,
+                         ::testing::Values(IdleCase{"InTheAfternoon", 14 * 3600.0},
+                                           IdleCase{"AcrossMidnight", 86280}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeysTest, KeyAtTheLastSecondKeepsTheCallAlive) {
   PieceLink& link = Caller();

@@ -216,7 +216,7 @@ TEST_P(TimeKeyTest, SysopKeysMoveTheTimeWithinItsLimits) {
   EXPECT_EQ(door.caller.secondsLeft, c.secondsAfter);
   EXPECT_EQ(door.caller.endTime, static_cast<int32_t>(c.now) + c.secondsAfter);
   EXPECT_EQ(door.caller.minutesLeft, c.secondsAfter / 60);
-  EXPECT_EQ(door.term.lastActivity, c.secondsAfter != c.secondsLeft ? static_cast<int32_t>(c.now) : 0);
+  EXPECT_EQ(door.term.lastActivity, c.secondsAfter != c.secondsLeft ? world.clock.Monotonic() : 0);
   EXPECT_EQ(Cells(24, 77, 4), " " + (std::to_string(c.secondsAfter / 60) + "   ").substr(0, 3));
 }
 
