@@ -11,6 +11,7 @@
 #include "marker_library.h"
 #include "platform/errors.h"
 #include "run_end_probe.h"
+#include "standings/play_days.h"
 #include "standings/player_file.h"
 #include "term/message_library.h"
 
@@ -328,6 +329,104 @@ TEST(ExtraDayLeaving, LeavesWhenNoExtraDayIsLeft) {
     EXPECT_EQ(door.visit.playDay, 10) << c.name;
     EXPECT_EQ(door.visit.record.extraDays, c.dateExtra) << c.name;
   }
+}
+
+// Visits on successive dates through the real sign-in, entry check, hands and calendar: April
+// 1996 with days 1-19 played out, play-ahead from the 20th.
+class VisitsOnDatesTest : public ::testing::Test, public Scene {
+ protected:
+  VisitsOnDatesTest() {
+    door.config.playAheadStartDay = 20;
+    for (int d = 1; d <= 19; ++d) Played(d, 3);
+    door.visit.record.daysPlayed = 19;
+    door.visit.record.lastPlayed = "04-19-1996";
+    StoreRecord();
+  }
+
+  // Signs the caller in on the day of April and lets him choose to play; the messages of
+  // the visit are read from the caller's line.
+  void SignIn(int day) {
+    world.clock.Set(1996, 4, day, 14 * 3600.0);
+    door.visit = Visit{};
+    FindOrCreatePlayer(door, "ALICE");
+    link = &world.ConnectCaller();
+    CheckEntry(door);
+  }
+  // Plays every hand left on playDay, saving after each as the turn flow does.
+  void PlayOutTheDay() {
+    while (StartHand(door.visit)) SavePlayer(door);
+  }
+  // Takes an extra day with the keys given; true when the extra-day question was asked.
+  bool TakeDay(const std::string& keys) {
+    Type(keys);
+    ChooseExtraDay(door);
+    return Offered();
+  }
+  bool Offered() { return link->TakeSent().find("<43>") != std::string::npos; }
+
+  test::FakeLink* link = nullptr;
+};
+
+TEST_F(VisitsOnDatesTest, APlayAheadDayResumedOnItsDateStartsTheExtraDaysAgain) {
+  door.config.extraDaysPerDay = 1;
+  SignIn(20);
+  PlayOutTheDay();
+  ASSERT_TRUE(
+      TakeDay("Y"
+              "Y"
+              "21\r"));
+  ASSERT_TRUE(StartHand(door.visit));  // one hand of the 21st played ahead
+  SavePlayer(door);
+
+  SignIn(21);
+  EXPECT_TRUE(door.visit.mayPlay);
+  EXPECT_EQ(door.visit.record.extraDays, 0);
+  EXPECT_EQ(door.visit.record.lastPlayed, "04-21-1996");
+  PlayOutTheDay();
+  EXPECT_TRUE(
+      TakeDay("Y"
+              "Y"
+              "22\r"));
+  EXPECT_EQ(door.visit.playDay, 22);
+  EXPECT_EQ(StoredRecord().extraDays, 1);
+  EXPECT_EQ(StoredRecord().lastPlayed, "04-21-1996");
+}
+
+TEST_F(VisitsOnDatesTest, TwoVisitsOnADateTakeNoMoreThanTheExtraDaysOfTheDate) {
+  door.config.extraDaysPerDay = 2;
+  SignIn(20);
+  PlayOutTheDay();
+  ASSERT_TRUE(
+      TakeDay("Y"
+              "Y"
+              "21\r"));
+  ASSERT_TRUE(StartHand(door.visit));
+  SavePlayer(door);
+
+  SignIn(21);  // the 21st, begun ahead: one extra day of this date taken here
+  PlayOutTheDay();
+  ASSERT_TRUE(
+      TakeDay("Y"
+              "Y"
+              "22\r"));
+  PlayOutTheDay();
+  SavePlayer(door);
+
+  SignIn(21);  // again: the second and last extra day of the date
+  EXPECT_EQ(door.visit.extraMode, 2);
+  Type(
+      "Y"
+      "23\r");
+  ChooseExtraDay(door);
+  EXPECT_EQ(door.visit.playDay, 23);
+  PlayOutTheDay();
+  Type("N");  // answers the leave question
+  EXPECT_EQ(test::EndReasonOf([&] { ChooseExtraDay(door); }), kExitNormal);
+  EXPECT_FALSE(Offered());
+  EXPECT_EQ(StoredRecord().extraDays, 2);
+
+  Type(" ");  // ends the pause of a third visit, which is sent away
+  EXPECT_EQ(test::EndReasonOf([&] { SignIn(21); }), kExitAlreadyPlayed);
 }
 
 }  // namespace
