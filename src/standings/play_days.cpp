@@ -89,7 +89,7 @@ void TakeExtraDay(Visit& visit, int day) {
   ++record.extraDays;
   --visit.missedDays;  // whatever kind of day was chosen
   visit.playDay = static_cast<int16_t>(day);
-  visit.todayScore = CurrencyToInt32(record.dailyScore[day]);
+  visit.todayScore = CurrencyToWhole(record.dailyScore[day]);
   if (record.handsPlayed[day] == 0) ++record.daysPlayed;
   ++visit.extraDaysThisVisit;
   visit.extraMode = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "game/rules.h"
 #include "marker_library.h"
 #include "platform/errors.h"
 #include "run_end_probe.h"
@@ -293,11 +294,16 @@ TEST_F(ExtraDayTest, OpenDayRaisesDaysPlayed) {
   EXPECT_TRUE(stored.playedDay[7]);
 }
 
-TEST_F(ExtraDayTest, ChosenDayScorePastTheInt32RangeIsOverflow) {
+// The day is chosen; only the points a hand would add to its score are refused.
+TEST_F(ExtraDayTest, ChosenDayScorePastTheInt32RangeIsOverflowOnlyWhenPlayAddsToIt) {
   door.visit.record.dailyScore[5] = (int64_t{1} << 40) * kScale;
   Type("Y" "Y" "5\r");
+  ChooseExtraDay(door);
+  EXPECT_EQ(door.visit.playDay, 5);
+  EXPECT_EQ(door.visit.todayScore, int64_t{1} << 40);
+  EXPECT_EQ(StoredRecord().dailyScore[5], (int64_t{1} << 40) * kScale);
   try {
-    ChooseExtraDay(door);
+    AddPoints(door.visit, 700);
     ADD_FAILURE() << "no overflow";
   } catch (const DoorError& e) {
     EXPECT_EQ(e.Number(), kErrOverflow);

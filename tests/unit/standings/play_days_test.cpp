@@ -396,16 +396,13 @@ TEST(TakeExtraDay, SwitchesTheVisitToTheChosenDay) {
   }
 }
 
-TEST(TakeExtraDay, ChosenDayScorePastTheInt32RangeIsOverflow) {
+TEST(TakeExtraDay, ChosenDayScorePastTheInt32RangeIsTakenAsItIs) {
   Visit visit;
   visit.record = FreshRecord(3);
   visit.record.dailyScore[5] = (int64_t{1} << 40) * kScale;
-  try {
-    TakeExtraDay(visit, 5);
-    ADD_FAILURE() << "no overflow";
-  } catch (const DoorError& e) {
-    EXPECT_EQ(e.Number(), kErrOverflow);
-  }
+  TakeExtraDay(visit, 5);
+  EXPECT_EQ(visit.playDay, 5);
+  EXPECT_EQ(visit.todayScore, int64_t{1} << 40);
 }
 
 TEST(MarkOfDay, MarksEachDayByItsState) {
