@@ -369,30 +369,28 @@ class VisitsOnDatesTest : public ::testing::Test, public Scene {
     return Offered();
   }
   bool Offered() { return link->TakeSent().find("<43>") != std::string::npos; }
+  // The 20th: the day played out, then the 21st taken ahead and one hand of it played.
+  void PlayAheadOnThe20th() {
+    SignIn(20);
+    PlayOutTheDay();
+    ASSERT_TRUE(TakeDay("YY21\r"));  // yes to an extra day, yes to the calendar, the 21st
+    ASSERT_TRUE(StartHand(door.visit));
+    SavePlayer(door);
+  }
 
   test::FakeLink* link = nullptr;
 };
 
 TEST_F(VisitsOnDatesTest, APlayAheadDayResumedOnItsDateStartsTheExtraDaysAgain) {
   door.config.extraDaysPerDay = 1;
-  SignIn(20);
-  PlayOutTheDay();
-  ASSERT_TRUE(
-      TakeDay("Y"
-              "Y"
-              "21\r"));
-  ASSERT_TRUE(StartHand(door.visit));  // one hand of the 21st played ahead
-  SavePlayer(door);
+  ASSERT_NO_FATAL_FAILURE(PlayAheadOnThe20th());
 
   SignIn(21);
   EXPECT_TRUE(door.visit.mayPlay);
   EXPECT_EQ(door.visit.record.extraDays, 0);
   EXPECT_EQ(door.visit.record.lastPlayed, "04-21-1996");
   PlayOutTheDay();
-  EXPECT_TRUE(
-      TakeDay("Y"
-              "Y"
-              "22\r"));
+  EXPECT_TRUE(TakeDay("YY22\r"));
   EXPECT_EQ(door.visit.playDay, 22);
   EXPECT_EQ(StoredRecord().extraDays, 1);
   EXPECT_EQ(StoredRecord().lastPlayed, "04-21-1996");
@@ -400,29 +398,17 @@ TEST_F(VisitsOnDatesTest, APlayAheadDayResumedOnItsDateStartsTheExtraDaysAgain) 
 
 TEST_F(VisitsOnDatesTest, TwoVisitsOnADateTakeNoMoreThanTheExtraDaysOfTheDate) {
   door.config.extraDaysPerDay = 2;
-  SignIn(20);
-  PlayOutTheDay();
-  ASSERT_TRUE(
-      TakeDay("Y"
-              "Y"
-              "21\r"));
-  ASSERT_TRUE(StartHand(door.visit));
-  SavePlayer(door);
+  ASSERT_NO_FATAL_FAILURE(PlayAheadOnThe20th());
 
   SignIn(21);  // the 21st, begun ahead: one extra day of this date taken here
   PlayOutTheDay();
-  ASSERT_TRUE(
-      TakeDay("Y"
-              "Y"
-              "22\r"));
+  ASSERT_TRUE(TakeDay("YY22\r"));
   PlayOutTheDay();
   SavePlayer(door);
 
   SignIn(21);  // again: the second and last extra day of the date
   EXPECT_EQ(door.visit.extraMode, 2);
-  Type(
-      "Y"
-      "23\r");
+  Type("Y23\r");  // the calendar, the 23rd
   ChooseExtraDay(door);
   EXPECT_EQ(door.visit.playDay, 23);
   PlayOutTheDay();
