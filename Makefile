@@ -1,12 +1,15 @@
-# make play: install what is missing, build, lay out build/door and start a local game.
-# make test: build and run every test.
+# make play: install what is missing, build what play needs, lay out build/door and start a
+# local game.
+# make test: build everything and run every test.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libtelnet-dev libvterm-dev faketime
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
+# The door, the message tools and the data it ships: no tests, benchmarks or fuzzers.
+PLAY_TARGETS := pip-rush slb-compile slb-list door-data
 
-.PHONY: all deps build door play test bench fuzz clean
+.PHONY: all deps configure build door play test bench fuzz clean
 
 all: build
 
@@ -24,11 +27,14 @@ deps:
 	  fi; \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-door: build
+door: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PLAY_TARGETS)
 	tools/make_door.sh $(BUILD) $(BUILD)/door
 
 play: door

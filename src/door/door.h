@@ -129,8 +129,9 @@ struct Visit {
   PlayerRecord record;
   int16_t playerRecNo = 0;
   int16_t playDay = 0;
-  int32_t todayScore = 0;
-  int32_t monthScore = 0;
+  // Whole points, wide enough for any stored total; play keeps them within the int32 range.
+  int64_t todayScore = 0;
+  int64_t monthScore = 0;
   bool mayPlay = false;
   int16_t missedDays = 0;
   int16_t aheadDays = 0;

@@ -18,6 +18,20 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
+// The setting begins with a number as the configuration reads one: decimal digits (a sign or
+// a point may come first) or "&H" and hexadecimal digits. "COM2" or a blank line does not.
+bool StartsWithNumber(std::string_view s) {
+  const auto digitAt = [&](size_t i) {
+    return i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]));
+  };
+  if (s.size() > 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h'))
+    return std::isxdigit(static_cast<unsigned char>(s[2]));
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i < s.size() && s[i] == '.') ++i;
+  return digitAt(i);
+}
+
 // A single name under /dev: no way up or into other directories.
 bool PlainDeviceName(std::string_view s) {
   if (s.empty() || s == "." || s == "..") return false;
@@ -44,8 +58,10 @@ PortTarget ParsePortSetting(std::string_view portText) {
     target.fd = std::stoi(digits);
     return target;
   }
-  // A number is read as every number of the configuration is.
-  if (const int64_t number = RoundHalfEven(ReadNumber(text)); number != 0) {
+  // A number is read as every number of the configuration is; 0 opens no port.
+  if (StartsWithNumber(text)) {
+    const int64_t number = RoundHalfEven(ReadNumber(text));
+    if (number == 0) return target;
     static constexpr int64_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
     for (int i = 0; i < 4; ++i) {
       if (number == i + 1 || number == kBases[i]) {
@@ -57,12 +73,14 @@ PortTarget ParsePortSetting(std::string_view portText) {
     target.kind = PortTarget::Kind::kNoSuchPort;
     return target;
   }
+  // Anything else names a device, which must exist: a mistyped name fails the start.
   std::string_view name = text;
   if (name.rfind("/dev/", 0) == 0) name.remove_prefix(5);
   if (PlainDeviceName(name)) {
     target.kind = PortTarget::Kind::kDevice;
     target.device = std::string(name);
-    target.named = true;
+  } else {
+    target.kind = PortTarget::Kind::kNoSuchPort;
   }
   return target;
 }

@@ -63,7 +63,7 @@ std::string Glyphs(const char* pattern) {
 int TileRow(int n) { return 2 + 6 * ((n - 1) / 3); }
 int TileCol(int n) { return 47 + 10 * ((n - 1) % 3); }
 
-void ShowScore(Door& door, int32_t score, int row, bool blankFirst) {
+void ShowScore(Door& door, int64_t score, int row, bool blankFirst) {
   if (blankFirst) PutText(door, std::string(7, ' '), At{row, 59}, Colour{0, 0});
   PutText(door, FormatThousands(std::to_string(score)), At{row, 59}, Colour{14, 0});
 }

@@ -88,8 +88,9 @@ HandOutcome FinishHand(HandState& hand) {
 }
 
 void AddPoints(Visit& visit, int32_t points) {
+  // A stored total may hold more (the data editor allows it); play adds within int32 only.
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  if (int64_t{visit.todayScore} + points > kMax || int64_t{visit.monthScore} + points > kMax)
+  if (visit.todayScore + points > kMax || visit.monthScore + points > kMax)
     throw DoorError(kErrOverflow, "running total out of range");
   visit.todayScore += points;
   visit.monthScore += points;

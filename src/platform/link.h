@@ -27,16 +27,15 @@ class Link {
 // The line a port setting names on Linux.
 struct PortTarget {
   enum class Kind {
-    kNone,        // the setting names nothing: no port is opened
+    kNone,        // the setting reads as the number 0: no port is opened
     kStdio,       // standard input/output inherited from the BBS
     kDescriptor,  // another inherited descriptor
     kDevice,      // a serial device under /dev
-    kNoSuchPort,  // an address no Linux serial device stands for
+    kNoSuchPort,  // an address no Linux serial device stands for, or no device name at all
   };
   Kind kind = Kind::kNone;
   int fd = -1;          // kDescriptor
   std::string device;   // kDevice: a plain name under /dev, e.g. "ttyS1"
-  bool named = false;   // kDevice: the setting spelt the name (it may not exist)
   std::string setting;  // the setting as written, for messages
 };
 

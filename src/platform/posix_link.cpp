@@ -302,10 +302,7 @@ class PosixLinkOpener : public LinkOpener {
         break;
       case PortTarget::Kind::kDevice: {
         std::optional<std::string> path = FindDevice(target.device);
-        if (!path) {
-          if (target.named) return nullptr;
-          PortError("no device /dev/" + target.device);
-        }
+        if (!path) PortError("no device /dev/" + target.device);
         line = OpenDevice(*path);
         break;
       }

@@ -21,24 +21,19 @@ bool BeginDay(Visit& visit, const LocalTime& today) {
   PlayerRecord& record = visit.record;
   const int d = visit.playDay;
   const std::string date = DateText(today);
+  // The first visit of a date, whatever the state of today: its extra days start from 0.
+  // Held in memory; the next save writes it.
+  if (record.lastPlayed != date) {
+    record.extraDays = 0;
+    record.lastPlayed = date;
+  }
   if (!record.playedDay[d]) {
     ++record.daysPlayed;
-    record.lastPlayed = date;
     record.playedDay[d] = true;
-    record.extraDays = 0;
     visit.mayPlay = true;
     return true;
   }
-  if (Finished(record, d)) {
-    // Today was played ahead on an earlier date: the extra days start again for this date.
-    if (record.lastPlayed != date) {
-      record.extraDays = 0;
-      record.lastPlayed = date;
-    }
-    visit.mayPlay = false;
-  } else {
-    visit.mayPlay = true;
-  }
+  visit.mayPlay = !Finished(record, d);
   return false;
 }
 
@@ -94,7 +89,7 @@ void TakeExtraDay(Visit& visit, int day) {
   ++record.extraDays;
   --visit.missedDays;  // whatever kind of day was chosen
   visit.playDay = static_cast<int16_t>(day);
-  visit.todayScore = CurrencyToInt32(record.dailyScore[day]);
+  visit.todayScore = CurrencyToWhole(record.dailyScore[day]);
   if (record.handsPlayed[day] == 0) ++record.daysPlayed;
   ++visit.extraDaysThisVisit;
   visit.extraMode = 0;

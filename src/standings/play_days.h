@@ -52,8 +52,7 @@ std::optional<ExtraDayOffer> OfferExtraDay(const Visit& visit, const LocalTime& 
 // Whether day may be chosen as an extra day: within the month's choosable days, and open or
 // started with hands left.
 bool MayChoose(const PlayerRecord& record, int day, const LocalTime& today, bool aheadAllowed);
-// Switches the visit to the chosen day, counting the extra day. DoorError 6 when the day's
-// score is outside the int32 range.
+// Switches the visit to the chosen day, counting the extra day.
 void TakeExtraDay(Visit& visit, int day);
 
 // The mark of a day on the calendar: its letter and foreground colour.

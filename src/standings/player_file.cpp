@@ -1,5 +1,6 @@
 #include "standings/player_file.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "door/file_operation.h"
@@ -210,10 +211,8 @@ void SavePlayer(Door& door) {
 
 void LoadRunningTotals(Door& door) {
   Visit& visit = door.visit;
-  const int32_t month = CurrencyToInt32(visit.record.monthlyScore);
-  const int32_t today = CurrencyToInt32(visit.record.dailyScore[visit.playDay]);
-  visit.monthScore = month;
-  visit.todayScore = today;
+  visit.monthScore = CurrencyToWhole(visit.record.monthlyScore);
+  visit.todayScore = CurrencyToWhole(visit.record.dailyScore[visit.playDay]);
 }
 
 int PlayerCount(Door& door) {
@@ -230,25 +229,24 @@ void WritePlayer(Door& door, int recNo, const PlayerRecord& record) {
   FileOperation(door, [&] { WritePlayer(*OpenPlayerFile(door, OpenKind::kShared), recNo, record); });
 }
 
+// The largest whole number a currency value holds.
+constexpr int64_t kWholeLimit = std::numeric_limits<int64_t>::max() / kCurrencyScale;
+
 int64_t ToCurrency(int64_t whole) {
-  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / kCurrencyScale;
-  if (whole > kLimit || whole < -kLimit) {
+  if (whole > kWholeLimit || whole < -kWholeLimit) {
     throw DoorError(kErrOverflow, "currency value " + std::to_string(whole));
   }
   return whole * kCurrencyScale;
 }
 
-int32_t CurrencyToInt32(int64_t currency) {
+int64_t CurrencyToWhole(int64_t currency) {
   int64_t whole = currency / kCurrencyScale;
   const int64_t rest = currency % kCurrencyScale;
   const int64_t half = kCurrencyScale / 2;
   // Halves go to the even neighbour, as every conversion to a whole number does.
   if (rest > half || (rest == half && whole % 2 != 0)) ++whole;
   if (rest < -half || (rest == -half && whole % 2 != 0)) --whole;
-  if (whole > std::numeric_limits<int32_t>::max() || whole < std::numeric_limits<int32_t>::min()) {
-    throw DoorError(kErrOverflow, "running total out of range");
-  }
-  return static_cast<int32_t>(whole);
+  return std::clamp(whole, -kWholeLimit, kWholeLimit);
 }
 
 }  // namespace pr

@@ -21,8 +21,8 @@ PlayerRecord DecodePlayerRecord(const std::string& bytes);
 // Sign-in: finds or appends the caller's record, runs the day check, counts open days.
 void FindOrCreatePlayer(Door& door, const std::string& userName);
 void SavePlayer(Door& door);
-// monthScore and todayScore from the record. Overflow of the 32-bit totals is
-// error 6.
+// monthScore and todayScore from the record, however large: only play that adds to a total
+// past the int32 range is error 6.
 void LoadRunningTotals(Door& door);
 int PlayerCount(Door& door);
 PlayerRecord ReadPlayer(Door& door, int recNo);
@@ -37,7 +37,8 @@ void WritePlayer(File& file, int recNo, const PlayerRecord& record);
 
 // Currency held as value x 10,000.
 int64_t ToCurrency(int64_t whole);
-// The nearest whole number of a currency value; DoorError 6 outside the int32 range.
-int32_t CurrencyToInt32(int64_t currency);
+// The nearest whole number of a currency value, halves to the even neighbour; a value past
+// the largest whole currency value gives that value, so that it can be stored again.
+int64_t CurrencyToWhole(int64_t currency);
 
 }  // namespace pr

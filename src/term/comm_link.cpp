@@ -26,7 +26,7 @@ void OpenCommLink(Door& door) {
   // the caller's, not the sysop's. Another inherited descriptor leaves the console alone.
   if (IsOwnStandardLine(request.port)) door.os.console.ReleaseTerminal();
   door.link = door.os.links.Open(request);
-  if (!door.link) return;  // a port setting that names no port: nothing reaches the caller
+  if (!door.link) return;  // a port setting of 0: nothing reaches the caller
   if (door.term.fossilInUse) {
     // The link backend stands in for the resident driver: an open link is a driver that
     // answered.

@@ -45,6 +45,16 @@ struct BadInputCase {
 
 std::string Repeated(char c, size_t n) { return std::string(n, c); }
 
+// A caller on the line, by DOOR.SYS, and the port setting given.
+void RemoteCallerOnPort(const DoorDir& dir, const std::string& port) {
+  auto config = StandardConfig();
+  config[0] = port;
+  dir.WriteConfig(config);
+  DoorSysCaller caller;
+  caller.local = false;
+  dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
+}
+
 std::string BinaryBytes(size_t n) {
   std::mt19937 gen(1996);
   std::string bytes;
@@ -85,6 +95,16 @@ const BadInputCase kBadInputs[] = {
          lines.push_back("extra line " + std::to_string(n));
        dir.Write("DOOR.SYS", CrLfText(lines));
      },
+     {}, true, {}, "User: [JOHN DOE **********]"},
+    // A port setting that names no device fails the start at once; 0 still opens none.
+    {"PortSettingOfAMissingDevice",
+     [](const DoorDir& dir) { RemoteCallerOnPort(dir, "ttyUSB9"); },
+     {}, false, {17}},
+    {"PortSettingOfADosName",
+     [](const DoorDir& dir) { RemoteCallerOnPort(dir, "COM2"); },
+     {}, false, {17}},
+    {"PortSettingOfZero",
+     [](const DoorDir& dir) { RemoteCallerOnPort(dir, "0"); },
      {}, true, {}, "User: [JOHN DOE **********]"},
 };
 

@@ -1,6 +1,7 @@
 // A local player plays a hand with the real keys, quits, and comes back on the same date.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "door_dir.h"
@@ -147,6 +148,37 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
   EXPECT_EQ(log[4], "IN: ANN SYSOP 16:30 04-01-1996 Local Color");
   EXPECT_EQ(log[5], "OUT: 16:30 Already Played Today");
   EXPECT_EQ(dir.Read("PIP-RUSH.DAT"), saved) << "nothing is saved on this visit";
+}
+
+// The data editor allows monthly scores up to the largest whole currency value: the caller
+// still signs in, sees his total on the board and leaves with it as it was.
+TEST_F(PlayTest, AMonthlyScorePastThe32BitRangeSignsInAndIsKept) {
+  constexpr int64_t kLargestWhole = std::numeric_limits<int64_t>::max() / 10000;
+  PlayerRecord record;
+  record.name = "ANN SYSOP";
+  record.monthlyScore = ToCurrency(kLargestWhole);
+  record.lastPlayed = "03-31-1996";
+  for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = 1;
+  dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
+  {
+    DoorProcess door(DoorIn(dir, {"LOCAL"}));
+    ASSERT_TRUE(WaitForOpeningMenu(door, dir));
+    door.Send("1");
+    EXPECT_TRUE(door.WaitFor(
+        [](const TerminalScreen& s) { return TrimmedText(s, 22, 59, 22) == "922,337,203,685,477"; },
+        "the month's score on the board"));
+    door.Send("D");
+    ASSERT_TRUE(door.WaitFor(Sample(dir, 50)));
+    door.Send("Q");
+    ASSERT_TRUE(door.WaitFor(Sample(dir, 41)));
+    door.Send("N");
+    EXPECT_TRUE(door.ExitsCleanly());
+  }
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
+  auto players = dir.Players();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(players[0].monthlyScore, ToCurrency(kLargestWhole));
+  EXPECT_EQ(dir.LogLines().back(), "OUT: 14:05 Normal Exit");
 }
 
 }  // namespace

@@ -12,29 +12,33 @@ TEST(PortSettingTest, NamesTheLineToOpen) {
     Kind kind;
     int fd;
     const char* device;
-    bool named;
   } cases[] = {
-      {"STDIO", Kind::kStdio, -1, "", false},
-      {" stdio ", Kind::kStdio, -1, "", false},
-      {"FD3", Kind::kDescriptor, 3, "", false},
-      {"fd 12", Kind::kDescriptor, 12, "", false},
-      {"1", Kind::kDevice, -1, "ttyS0", false},
-      {"4", Kind::kDevice, -1, "ttyS3", false},
-      {"  2", Kind::kDevice, -1, "ttyS1", false},
-      {"&H3F8", Kind::kDevice, -1, "ttyS0", false},
-      {"&h2f8", Kind::kDevice, -1, "ttyS1", false},
-      {"&H3E8", Kind::kDevice, -1, "ttyS2", false},
-      {"&H2E8", Kind::kDevice, -1, "ttyS3", false},
-      {"1016", Kind::kDevice, -1, "ttyS0", false},  // 3F8h in decimal
-      {"&H2A0", Kind::kNoSuchPort, -1, "", false},
-      {"9", Kind::kNoSuchPort, -1, "", false},
-      {"ttyUSB0", Kind::kDevice, -1, "ttyUSB0", true},
-      {"/dev/ttyACM1", Kind::kDevice, -1, "ttyACM1", true},
-      {"0", Kind::kDevice, -1, "0", true},
-      {"", Kind::kNone, -1, "", false},
-      {"../etc/passwd", Kind::kNone, -1, "", false},
-      {"/dev/../etc/x", Kind::kNone, -1, "", false},
-      {"sub/ttyS0", Kind::kNone, -1, "", false},
+      {"STDIO", Kind::kStdio, -1, ""},
+      {" stdio ", Kind::kStdio, -1, ""},
+      {"FD3", Kind::kDescriptor, 3, ""},
+      {"fd 12", Kind::kDescriptor, 12, ""},
+      {"1", Kind::kDevice, -1, "ttyS0"},
+      {"4", Kind::kDevice, -1, "ttyS3"},
+      {"  2", Kind::kDevice, -1, "ttyS1"},
+      {"&H3F8", Kind::kDevice, -1, "ttyS0"},
+      {"&h2f8", Kind::kDevice, -1, "ttyS1"},
+      {"&H3E8", Kind::kDevice, -1, "ttyS2"},
+      {"&H2E8", Kind::kDevice, -1, "ttyS3"},
+      {"1016", Kind::kDevice, -1, "ttyS0"},  // 3F8h in decimal
+      {"&H2A0", Kind::kNoSuchPort, -1, ""},
+      {"9", Kind::kNoSuchPort, -1, ""},
+      {"ttyUSB0", Kind::kDevice, -1, "ttyUSB0"},
+      {"/dev/ttyACM1", Kind::kDevice, -1, "ttyACM1"},
+      {"COM2", Kind::kDevice, -1, "COM2"},  // no such name on Linux: opening it fails
+      {"0", Kind::kNone, -1, ""},
+      {" 00", Kind::kNone, -1, ""},
+      {"&H0", Kind::kNone, -1, ""},
+      {"0.4", Kind::kNone, -1, ""},
+      {"-1", Kind::kNoSuchPort, -1, ""},
+      {"", Kind::kNoSuchPort, -1, ""},
+      {"../etc/passwd", Kind::kNoSuchPort, -1, ""},
+      {"/dev/../etc/x", Kind::kNoSuchPort, -1, ""},
+      {"sub/ttyS0", Kind::kNoSuchPort, -1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -45,7 +49,6 @@ TEST(PortSettingTest, NamesTheLineToOpen) {
     }
     if (c.kind == Kind::kDevice) {
       EXPECT_EQ(t.device, c.device);
-      EXPECT_EQ(t.named, c.named);
     }
   }
 }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "game/rules.h"
 #include "marker_library.h"
 #include "platform/errors.h"
 #include "run_end_probe.h"
+#include "standings/play_days.h"
 #include "standings/player_file.h"
 #include "term/message_library.h"
 
@@ -292,11 +294,16 @@ TEST_F(ExtraDayTest, OpenDayRaisesDaysPlayed) {
   EXPECT_TRUE(stored.playedDay[7]);
 }
 
-TEST_F(ExtraDayTest, ChosenDayScorePastTheInt32RangeIsOverflow) {
+// The day is chosen; only the points a hand would add to its score are refused.
+TEST_F(ExtraDayTest, ChosenDayScorePastTheInt32RangeIsOverflowOnlyWhenPlayAddsToIt) {
   door.visit.record.dailyScore[5] = (int64_t{1} << 40) * kScale;
   Type("Y" "Y" "5\r");
+  ChooseExtraDay(door);
+  EXPECT_EQ(door.visit.playDay, 5);
+  EXPECT_EQ(door.visit.todayScore, int64_t{1} << 40);
+  EXPECT_EQ(StoredRecord().dailyScore[5], (int64_t{1} << 40) * kScale);
   try {
-    ChooseExtraDay(door);
+    AddPoints(door.visit, 700);
     ADD_FAILURE() << "no overflow";
   } catch (const DoorError& e) {
     EXPECT_EQ(e.Number(), kErrOverflow);
@@ -328,6 +335,90 @@ TEST(ExtraDayLeaving, LeavesWhenNoExtraDayIsLeft) {
     EXPECT_EQ(door.visit.playDay, 10) << c.name;
     EXPECT_EQ(door.visit.record.extraDays, c.dateExtra) << c.name;
   }
+}
+
+// Visits on successive dates through the real sign-in, entry check, hands and calendar: April
+// 1996 with days 1-19 played out, play-ahead from the 20th.
+class VisitsOnDatesTest : public ::testing::Test, public Scene {
+ protected:
+  VisitsOnDatesTest() {
+    door.config.playAheadStartDay = 20;
+    for (int d = 1; d <= 19; ++d) Played(d, 3);
+    door.visit.record.daysPlayed = 19;
+    door.visit.record.lastPlayed = "04-19-1996";
+    StoreRecord();
+  }
+
+  // Signs the caller in on the day of April and lets him choose to play; the messages of
+  // the visit are read from the caller's line.
+  void SignIn(int day) {
+    world.clock.Set(1996, 4, day, 14 * 3600.0);
+    door.visit = Visit{};
+    FindOrCreatePlayer(door, "ALICE");
+    link = &world.ConnectCaller();
+    CheckEntry(door);
+  }
+  // Plays every hand left on playDay, saving after each as the turn flow does.
+  void PlayOutTheDay() {
+    while (StartHand(door.visit)) SavePlayer(door);
+  }
+  // Takes an extra day with the keys given; true when the extra-day question was asked.
+  bool TakeDay(const std::string& keys) {
+    Type(keys);
+    ChooseExtraDay(door);
+    return Offered();
+  }
+  bool Offered() { return link->TakeSent().find("<43>") != std::string::npos; }
+  // The 20th: the day played out, then the 21st taken ahead and one hand of it played.
+  void PlayAheadOnThe20th() {
+    SignIn(20);
+    PlayOutTheDay();
+    ASSERT_TRUE(TakeDay("YY21\r"));  // yes to an extra day, yes to the calendar, the 21st
+    ASSERT_TRUE(StartHand(door.visit));
+    SavePlayer(door);
+  }
+
+  test::FakeLink* link = nullptr;
+};
+
+TEST_F(VisitsOnDatesTest, APlayAheadDayResumedOnItsDateStartsTheExtraDaysAgain) {
+  door.config.extraDaysPerDay = 1;
+  ASSERT_NO_FATAL_FAILURE(PlayAheadOnThe20th());
+
+  SignIn(21);
+  EXPECT_TRUE(door.visit.mayPlay);
+  EXPECT_EQ(door.visit.record.extraDays, 0);
+  EXPECT_EQ(door.visit.record.lastPlayed, "04-21-1996");
+  PlayOutTheDay();
+  EXPECT_TRUE(TakeDay("YY22\r"));
+  EXPECT_EQ(door.visit.playDay, 22);
+  EXPECT_EQ(StoredRecord().extraDays, 1);
+  EXPECT_EQ(StoredRecord().lastPlayed, "04-21-1996");
+}
+
+TEST_F(VisitsOnDatesTest, TwoVisitsOnADateTakeNoMoreThanTheExtraDaysOfTheDate) {
+  door.config.extraDaysPerDay = 2;
+  ASSERT_NO_FATAL_FAILURE(PlayAheadOnThe20th());
+
+  SignIn(21);  // the 21st, begun ahead: one extra day of this date taken here
+  PlayOutTheDay();
+  ASSERT_TRUE(TakeDay("YY22\r"));
+  PlayOutTheDay();
+  SavePlayer(door);
+
+  SignIn(21);  // again: the second and last extra day of the date
+  EXPECT_EQ(door.visit.extraMode, 2);
+  Type("Y23\r");  // the calendar, the 23rd
+  ChooseExtraDay(door);
+  EXPECT_EQ(door.visit.playDay, 23);
+  PlayOutTheDay();
+  Type("N");  // answers the leave question
+  EXPECT_EQ(test::EndReasonOf([&] { ChooseExtraDay(door); }), kExitNormal);
+  EXPECT_FALSE(Offered());
+  EXPECT_EQ(StoredRecord().extraDays, 2);
+
+  Type(" ");  // ends the pause of a third visit, which is sent away
+  EXPECT_EQ(test::EndReasonOf([&] { SignIn(21); }), kExitAlreadyPlayed);
 }
 
 }  // namespace

@@ -227,11 +227,16 @@ TEST(RunningTotalsTest, PointsPastTheInt32RangeAreOverflow) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   struct Case {
     const char* name;
-    int32_t today, month, points;
+    int64_t today, month;
+    int32_t points;
   };
+  // A stored total may already lie past the range (the data editor allows it).
+  constexpr int64_t kHuge = int64_t{1} << 40;
   const Case cases[] = {{"ThrowOnDay", kMax - 699, 0, 700},
                         {"ThrowOnMonth", 0, kMax - 699, 700},
-                        {"Bonus", 0, kMax - 499, 500}};
+                        {"Bonus", 0, kMax - 499, 500},
+                        {"StoredDayPastTheRange", kHuge, 0, 100},
+                        {"StoredMonthPastTheRange", 0, kHuge, 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Visit visit;

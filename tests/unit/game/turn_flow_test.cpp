@@ -218,12 +218,13 @@ TEST_F(TurnFlowTest, PointsPastTheInt32RangeAreOverflowAndCountNoWin) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   struct Case {
     const char* name;
-    int32_t today, month;
+    int64_t today, month;
     bool shutBox;  // score the box bonus instead of a throw
   };
   const Case cases[] = {{"ThrowOnDay", kMax - 699, 0, false},
                         {"ThrowOnMonth", 0, kMax - 699, false},
-                        {"Bonus", 0, kMax - 499, true}};
+                        {"Bonus", 0, kMax - 499, true},
+                        {"StoredMonthPastTheRange", 0, int64_t{1} << 40, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetHand(door.hand);

@@ -19,16 +19,17 @@ namespace {
 
 constexpr char kIac = '\xff', kWill = '\xfb', kWont = '\xfc', kDo = '\xfd', kDont = '\xfe';
 
-TEST(LinkOpenerTest, SettingsThatNameNoPortOpenNone) {
+TEST(LinkOpenerTest, ASettingOfZeroOpensNone) {
   auto opener = MakeLinkOpener();
   EXPECT_EQ(opener->Open(LinkRequest{ParsePortSetting("0"), "", false}), nullptr);
-  EXPECT_EQ(opener->Open(LinkRequest{ParsePortSetting("nosuchdevice0"), "", true}), nullptr);
-  EXPECT_EQ(opener->Open(LinkRequest{ParsePortSetting(""), "", false}), nullptr);
+  EXPECT_EQ(opener->Open(LinkRequest{ParsePortSetting("&H0"), "", true}), nullptr);
 }
 
+// A mistyped setting fails the start at once rather than leaving the caller unanswered.
 TEST(LinkOpenerTest, AnUnopenablePortIsError57) {
   auto opener = MakeLinkOpener();
-  for (const char* setting : {"&H2A0", "FD987", "null"}) {
+  for (const char* setting :
+       {"&H2A0", "FD987", "null", "nosuchdevice0", "COM2", "/dev/ttyUSB99", "", "../etc/passwd"}) {
     SCOPED_TRACE(setting);
     try {
       opener->Open(LinkRequest{ParsePortSetting(setting), "", false});

@@ -76,8 +76,8 @@ TEST(BeginDay, StartsTheDayOnTheFirstVisitOfIt) {
        .lastPlayed = "04-02-1996",
        .mayPlay = true,
        .daysPlayed = 4,
-       .extraDays = 2,
-       .lastPlayedAfter = "04-02-1996",
+       .extraDays = 0,
+       .lastPlayedAfter = "04-10-1996",
        .written = false},
       {.name = "finished, played ahead earlier",
        .played = true,
@@ -396,16 +396,13 @@ TEST(TakeExtraDay, SwitchesTheVisitToTheChosenDay) {
   }
 }
 
-TEST(TakeExtraDay, ChosenDayScorePastTheInt32RangeIsOverflow) {
+TEST(TakeExtraDay, ChosenDayScorePastTheInt32RangeIsTakenAsItIs) {
   Visit visit;
   visit.record = FreshRecord(3);
   visit.record.dailyScore[5] = (int64_t{1} << 40) * kScale;
-  try {
-    TakeExtraDay(visit, 5);
-    ADD_FAILURE() << "no overflow";
-  } catch (const DoorError& e) {
-    EXPECT_EQ(e.Number(), kErrOverflow);
-  }
+  TakeExtraDay(visit, 5);
+  EXPECT_EQ(visit.playDay, 5);
+  EXPECT_EQ(visit.todayScore, int64_t{1} << 40);
 }
 
 TEST(MarkOfDay, MarksEachDayByItsState) {

@@ -18,6 +18,7 @@ namespace pr {
 namespace {
 
 constexpr int64_t kScale = 10000;
+constexpr int64_t kLargestWhole = std::numeric_limits<int64_t>::max() / kScale;
 
 void PutLE(std::string& bytes, size_t at, int64_t value, int width) {
   for (int i = 0; i < width; ++i) {
@@ -128,7 +129,7 @@ TEST(PlayerRecordCodec, ShortBytesReadAsZeros) {
 TEST(Currency, ConvertsToTheNearestWholeNumber) {
   struct Case {
     int64_t currency;
-    int32_t whole;
+    int64_t whole;
   } cases[] = {
       {0, 0},
       {12345, 1},
@@ -140,17 +141,23 @@ TEST(Currency, ConvertsToTheNearestWholeNumber) {
       {-16000, -2},
       {int64_t{std::numeric_limits<int32_t>::max()} * kScale, std::numeric_limits<int32_t>::max()},
       {int64_t{std::numeric_limits<int32_t>::min()} * kScale, std::numeric_limits<int32_t>::min()},
+      {(int64_t{1} << 31) * kScale, int64_t{1} << 31},
+      {kLargestWhole * kScale, kLargestWhole},
+      // Past the largest whole value: rounding up would give a total that cannot be stored.
+      {std::numeric_limits<int64_t>::max(), kLargestWhole},
+      {std::numeric_limits<int64_t>::min(), -kLargestWhole},
   };
-  for (const auto& c : cases) EXPECT_EQ(CurrencyToInt32(c.currency), c.whole) << c.currency;
+  for (const auto& c : cases) EXPECT_EQ(CurrencyToWhole(c.currency), c.whole) << c.currency;
   EXPECT_EQ(ToCurrency(-12), -12 * kScale);
+  EXPECT_EQ(ToCurrency(CurrencyToWhole(std::numeric_limits<int64_t>::max())),
+            kLargestWhole * kScale);
 }
 
-TEST(Currency, OutsideTheInt32RangeIsOverflow) {
-  for (int64_t currency : {(int64_t{1} << 31) * kScale, (-(int64_t{1} << 31) - 1) * kScale,
-                           std::numeric_limits<int64_t>::max()}) {
+TEST(Currency, PastTheLargestWholeValueIsOverflow) {
+  for (int64_t whole : {kLargestWhole + 1, -kLargestWhole - 1}) {
     try {
-      CurrencyToInt32(currency);
-      ADD_FAILURE() << currency << " converted";
+      ToCurrency(whole);
+      ADD_FAILURE() << whole << " converted";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.Number(), kErrOverflow);
     }
@@ -356,21 +363,27 @@ TEST_F(PlayerFileTest, SaveRightAfterSignInKeepsTheStoredScores) {
   EXPECT_EQ(stored.dailyScore[10], 2300 * kScale);
 }
 
-TEST_F(PlayerFileTest, RunningTotalsPastTheInt32RangeAreOverflow) {
+// The data editor stores monthly scores up to the largest whole currency value: such a
+// caller signs in, and leaving saves his totals as they were.
+TEST_F(PlayerFileTest, HugeStoredTotalsSignInAndSaveUnchanged) {
   struct Case {
     int64_t month;
     int64_t today;
-  } cases[] = {{(int64_t{1} << 31) * kScale, 0}, {0, (int64_t{1} << 32) * kScale}};
+  } cases[] = {{(int64_t{1} << 31) * kScale, 0},
+               {0, (int64_t{1} << 32) * kScale},
+               {kLargestWhole * kScale, kLargestWhole * kScale}};
   for (const auto& c : cases) {
-    door.visit.record.monthlyScore = c.month;
-    door.visit.record.dailyScore[10] = c.today;
-    door.visit.playDay = 10;
-    try {
-      LoadRunningTotals(door);
-      ADD_FAILURE() << "no overflow for " << c.month << " " << c.today;
-    } catch (const DoorError& e) {
-      EXPECT_EQ(e.Number(), kErrOverflow);
-    }
+    PlayerRecord record = NamedRecord("ALICE");
+    record.monthlyScore = c.month;
+    record.dailyScore[10] = c.today;
+    record.playedDay[10] = true;
+    WriteFile({record});
+    FindOrCreatePlayer(door, "ALICE");
+    EXPECT_EQ(door.visit.monthScore, c.month / kScale);
+    EXPECT_EQ(door.visit.todayScore, c.today / kScale);
+    SavePlayer(door);
+    EXPECT_EQ(StoredRecord(1).monthlyScore, c.month);
+    EXPECT_EQ(StoredRecord(1).dailyScore[10], c.today);
   }
 }
 
