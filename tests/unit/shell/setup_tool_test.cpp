@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "shell/config.h"
 #include "shell/setup_form.h"
 #include "shell_fixture.h"
 
@@ -196,6 +197,37 @@ TEST_F(SetupToolTest, EditsMoveThroughTheRingAndAreWrittenOnlyOnYes) {
   expected[5] = "\\";  // the directory gains its backslash
   expected[10] = "Shut it";
   EXPECT_EQ(Saved(), expected);
+}
+
+TEST_F(SetupToolTest, WhatTheFormWritesTheDoorReadsBack) {
+  const char* typed[kSetupFieldCount] = {
+      "The Dice Den",   "Ann Sysop",       "y",   "&h3f8/4", "y", "Mystic", "door.sys",
+      "c:\\bbs\\node1", "c:\\b\\bull.asc", "ANS", "40",      "2", "20",     "Roll well!"};
+  std::vector<std::string> keys = {"x"};  // ends the new file's notice
+  for (const char* value : typed) {
+    for (const char* c = value; *c; ++c) keys.push_back(std::string(1, *c));
+    keys.push_back("\r");
+  }
+  keys.insert(keys.end(), {kEsc, "Y"});
+  Keys(keys);
+  Run();
+  ReadConfig(door);
+  ReadGameSettings(door);
+  const DoorConfig& config = door.config;
+  EXPECT_EQ(config.bbsName, "The Dice Den");
+  EXPECT_EQ(config.sysopName, "Ann Sysop");
+  EXPECT_TRUE(config.multiNode);
+  EXPECT_EQ(config.portSetting, "&H3F8/4");
+  EXPECT_TRUE(config.keepLog);
+  EXPECT_EQ(config.bbsType, "Mystic");
+  EXPECT_EQ(config.dropFileName, "DOOR.SYS");
+  EXPECT_EQ(config.dropFilePath, "C:\\BBS\\NODE1\\DOOR.SYS");
+  EXPECT_EQ(config.asciiBulletin, "C:\\B\\BULL.ASC");
+  EXPECT_EQ(config.ansiBulletin, "C:\\B\\BULL.ANS");
+  EXPECT_EQ(config.comment, "Roll well!");
+  EXPECT_EQ(config.handsPerDay, 40);
+  EXPECT_EQ(config.extraDaysPerDay, 2);
+  EXPECT_EQ(config.playAheadStartDay, 20);
 }
 
 TEST_F(SetupToolTest, NoLeavesTheFileAsItWas) {
