@@ -55,12 +55,6 @@ constexpr std::array<FormField, kFormFieldCount> kFormFields = {{
     {.row = 15, .width = 10, .entry = Entry::kAny},
 }};
 
-struct HelpLine {
-  int row;
-  int col;
-  const char* text;
-};
-
 const std::vector<HelpLine>& FormHelp(int field) {
   static const std::array<std::vector<HelpLine>, kFormFieldCount> kHelp = {{
       {{20, 12, "This is the name of the player. Be careful editing this."}},

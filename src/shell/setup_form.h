@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "term/line_editor.h"
+
 namespace pr {
 
 inline constexpr int kSetupFieldCount = 14;
@@ -21,12 +23,6 @@ struct SetupField {
   int width;
   int line;    // the configuration line it holds
   bool upper;  // upper-cased once edited
-};
-
-struct HelpLine {
-  int row;
-  int col;
-  const char* text;
 };
 
 // REQUIRES: 1 <= field <= kSetupFieldCount, for each of these.

@@ -16,6 +16,13 @@ namespace pr {
 // terminal has gone.
 Key ToolKey(Door& door);
 
+// A line of a form's help text at its place.
+struct HelpLine {
+  int row;
+  int col;
+  const char* text;
+};
+
 // What a field takes from the keys typed into it.
 enum class Entry {
   kAny,
