@@ -18,6 +18,11 @@ enum class NamedKey : uint8_t {
   kPageDown,
   kInsert,
   kDelete,
+  kCtrlLeft,       // the sysop's tools: a word left
+  kCtrlRight,      // a word right
+  kCtrlEnd,        // delete to the end of the field
+  kAltLeft,        // the data editor: the previous day
+  kAltRight,       // the next day
   kOtherExtended,  // any other function, Alt or Ctrl key of the local keyboard
   kEndOfChat,      // the first input pass after a sysop chat reports its end
 };

@@ -38,6 +38,8 @@ class File {
   // Appends at the end of the file (the only write of kAppend).
   virtual void Append(std::string_view bytes) = 0;
   virtual void Truncate(int64_t size) = 0;
+  // Returns once everything written is on the disk (or fails with its error number).
+  virtual void Sync() = 0;
 };
 
 class FileSystem {

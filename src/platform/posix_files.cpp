@@ -136,6 +136,11 @@ class PosixFile : public File {
       if (errno != EINTR) Fail("truncate");
   }
 
+  void Sync() override {
+    while (fsync(fd_) != 0)
+      if (errno != EINTR) Fail("sync");
+  }
+
  private:
   [[noreturn]] void Fail(const char* what) {
     const int err = errno;

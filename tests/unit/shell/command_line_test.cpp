@@ -65,18 +65,20 @@ TEST_F(CommandLineTest, TheFirstWordFoundChoosesTheRunMode) {
     fresh.dir.Write("DOOR.SYS", File("DOOR.SYS"));
     Door& d = *fresh.door;
     d.run.commandTail = c.tail;
+    // The setup tool edits a file named by the rest of the tail, which is not there: a key
+    // ends the notice, then it is left without saving.
+    if (c.outcome == Outcome::kSetup) {
+      fresh.console.Type("x", 0.5);
+      fresh.console.Type("\x1b", 1);
+      fresh.console.Type("N", 1.5);
+    }
     bool returned = true;
     try {
       DoorInit(d);
     } catch (const RunEnded&) {
       returned = false;
     }
-    const bool setupShown = [&] {
-      for (int row = 1; row <= 25; ++row)
-        if (fresh.console.RowText(row).find("Configuration file") != std::string::npos)
-          return true;
-      return false;
-    }();
+    const bool setupShown = fresh.console.screen_.At(25, kMsgSetupForm).ch == kMark;
     const bool usageShown = fresh.console.screen_.At(25, 10).ch == kMark;
     EXPECT_EQ(returned, c.outcome == Outcome::kDoor);
     EXPECT_EQ(setupShown, c.outcome == Outcome::kSetup);
@@ -117,12 +119,25 @@ TEST_F(CommandLineTest, SetsTheSwitches) {
 }
 
 TEST_F(CommandLineTest, SetupEditsTheFileNamedInTheTail) {
-  EXPECT_FALSE(Init("SETUP NODE2.CFG"));
-  EXPECT_TRUE(ScreenHas("Configuration file NODE2.CFG not found."));
-  EXPECT_FALSE(Init("FOSSIL SETUP"));
-  EXPECT_TRUE(ScreenHas("Configuration file FOSSIL not found."));
-  EXPECT_FALSE(Init("SETUP"));
-  EXPECT_TRUE(ScreenHas("Configuration file: PIP-RUSH.CFG"));
+  const struct {
+    const char* tail;
+    const char* written;
+  } cases[] = {
+      {"SETUP NODE2.CFG", "NODE2.CFG"}, {"FOSSIL SETUP", "FOSSIL"}, {"SETUP", "PIP-RUSH.CFG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const bool fresh = !Exists(c.written);
+    double at = world.clock.Elapsed();
+    // A key ends the not-found notice of a new file; then Esc and Y save at once.
+    if (fresh) world.console.Type("\x1b", at += 0.5);
+    world.console.Type("\x1b", at += 0.5);
+    world.console.Type("Y", at += 0.5);
+    EXPECT_FALSE(Init(c.tail));
+    ASSERT_TRUE(Exists(c.written));
+    EXPECT_EQ(SplitLines(File(c.written)).size(), 14u);
+  }
+  // The door's own file was there: its values were loaded and written back.
+  EXPECT_EQ(SplitLines(File("PIP-RUSH.CFG"))[2], "The Dice Den");
 }
 
 TEST_F(CommandLineTest, TheEditorLeavesACleanScreen) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,10 +193,13 @@ TEST_F(ConfigTest, ElevenLinesStartTheDoorButNotTheGame) {
 }
 
 TEST_F(ConfigTest, AMissingFileRunsTheSetupToolAndEnds) {
-  world.console.Type("x");
+  // A key ends the not-found notice; Esc and N leave the form without saving.
+  world.console.Type("x", 0.5);
+  world.console.Type("\x1b", 1);
+  world.console.Type("N", 1.5);
   EXPECT_THROW(ReadConfig(door), RunEnded);
   EXPECT_EQ(door.run.failStage, FailStage::kCommandLine);
-  EXPECT_TRUE(ScreenHas("PIP-RUSH.CFG not found"));
+  EXPECT_TRUE(Shown(kMsgSetupForm));
   EXPECT_FALSE(world.console.KeysLeft());
   EXPECT_FALSE(Exists("PIP-RUSH.CFG"));
 }
@@ -206,9 +210,14 @@ TEST_F(ConfigTest, TheSetupForAMissingFileNamesTheDoorsOwnFile) {
     const char* name;
   } cases[] = {{"FOSSIL", "PIP-RUSH.CFG"}, {"SETUP NODE2.CFG", "NODE2.CFG"}, {"", "PIP-RUSH.CFG"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    world.dir.Write("PIP-RUSH.CFG", "");
+    std::filesystem::remove(world.dir.Path() / "PIP-RUSH.CFG");
     door.run.commandTail = c.tail;
+    double at = world.clock.Elapsed();
+    for (const char* key : {"\x1b", "\x1b", "Y"}) world.console.Type(key, at += 0.5);
     EXPECT_THROW(ReadConfig(door), RunEnded);
-    EXPECT_TRUE(ScreenHas(std::string(c.name) + " not found")) << c.tail;
+    EXPECT_TRUE(Exists(c.name));
   }
 }
 
