@@ -78,7 +78,7 @@ bool HoldsControlBytes(std::string_view text, bool tabAllowed) {
   });
 }
 
-std::string LineRef(size_t index) { return "LEAGUE.PR line " + std::to_string(index + 1); }
+std::string LineRef(size_t index) { return "line " + std::to_string(index + 1); }
 
 template <class Record, class Decode>
 std::vector<Record> DecodeWhole(std::string_view bytes, size_t size, Decode decode) {
@@ -174,7 +174,7 @@ LeagueReading ReadLeagueLines(const std::vector<std::string>& lines) {
   LeagueReading reading;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (HoldsControlBytes(lines[i], true)) {
-      reading.fault = LineRef(i) + " holds control characters: LEAGUE.PR is not a text file";
+      reading.fault = LineRef(i) + " holds control characters: this is not a text file";
       return reading;
     }
   }
@@ -190,14 +190,13 @@ LeagueReading ReadLeagueLines(const std::vector<std::string>& lines) {
       return reading;
     } else {
       // Read as the start of five more lines of the same member, as the format has it.
-      reading.warnings.push_back(LineRef(i - 1) + " is a sixth line of member " +
-                                 std::to_string(reading.members.size()) +
-                                 ": the lines after it are read again for that member");
+      const std::string member = std::to_string(reading.members.size());
+      reading.warnings.push_back(LineRef(i - 1) + " is a sixth line of member " + member +
+                                 ": the five lines after it are read for member " + member);
     }
     if (i + kLinesPerBlock > lines.size()) {
-      reading.fault = "LEAGUE.PR ends inside the block of member " +
-                      std::to_string(reading.members.size()) +
-                      ": a block is a tag line and five lines";
+      reading.fault = "the file ends inside the block of member " +
+                      std::to_string(reading.members.size()) + ": a block is a tag and five lines";
       return reading;
     }
     for (std::string& text : reading.members.back().lines) text = lines[i++];

@@ -155,8 +155,7 @@ TEST(ReadLeagueLines, ASixthLineReadsTheNextFiveForTheSameMember) {
   EXPECT_EQ(reading.members[0].lines[1], "BETA BBS");
   ASSERT_EQ(reading.warnings.size(), 1u);
   EXPECT_EQ(reading.warnings[0],
-            "LEAGUE.PR line 7 is a sixth line of member 1: the lines after it are read again for "
-            "that member");
+            "line 7 is a sixth line of member 1: the five lines after it are read for member 1");
 }
 
 struct FaultCase {
@@ -178,14 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"first line not a tag",
                   {"", "ALPHA BBS", "#1", "a", "b", "c", "d"},
-                  "LEAGUE.PR line 2 comes before the first tag line (a line beginning with \"#\")"},
-        FaultCase{
-            "cut short",
-            {"#1", "ALPHA BBS", "a", "b", "c", "d", "#2", "BETA BBS"},
-            "LEAGUE.PR ends inside the block of member 2: a block is a tag line and five lines"},
+                  "line 2 comes before the first tag line (a line beginning with \"#\")"},
+        FaultCase{"cut short",
+                  {"#1", "ALPHA BBS", "a", "b", "c", "d", "#2", "BETA BBS"},
+                  "the file ends inside the block of member 2: a block is a tag and five lines"},
         FaultCase{"binary garbage",
                   {"#1", std::string("ALPHA\0BBS", 9), "a", "b", "c", "d"},
-                  "LEAGUE.PR line 2 holds control characters: LEAGUE.PR is not a text file"}),
+                  "line 2 holds control characters: this is not a text file"}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name)
