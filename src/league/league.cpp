@@ -7,6 +7,7 @@
 #include "door/text.h"
 #include "league/league_files.h"
 #include "league/league_month_end.h"
+#include "league/league_screens.h"
 #include "league/league_update.h"
 #include "standings/player_file.h"
 
@@ -60,9 +61,8 @@ void WriteNodeRecord(Door& door) {
 }
 
 void League::WriteNodeRecord(Door& door) { pr::WriteNodeRecord(door); }
-// The league screens are not built yet.
-void League::ShowStandings(Door&) {}
-void League::ShowMembers(Door&) {}
+void League::ShowStandings(Door& door) { ShowLeagueStandings(door); }
+void League::ShowMembers(Door& door) { ShowLeagueMembers(door); }
 void League::MonthEnd(Door& door) { LeagueMonthEnd(door); }
 
 }  // namespace pr
