@@ -119,8 +119,10 @@ TEST_F(LeagueScreensTest, AnotherKeyAtThePagePromptShowsTheNextPage) {
   WriteMaster(13);
   EXPECT_FALSE(RunWith("x", ShowLeagueStandings));
   EXPECT_EQ(Text(10, 2, 16), " 13.  PLAYER 1  ");
-  for (int row = 11; row <= 21; ++row)
-    if (row != 12) EXPECT_EQ(Row(row), "") << "row " << row;
+  for (int row = 11; row <= 21; ++row) {
+    if (row == 12) continue;  // the sysop's F10 line
+    EXPECT_EQ(Row(row), "") << "row " << row;
+  }
   EXPECT_EQ(Text(23, 25, 29), kContinue);
 }
 
