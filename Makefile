@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libtelnet-dev libvterm-dev faketime
+            libtelnet-dev libvterm-dev faketime binkd
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
 
 .PHONY: all deps build door play test bench fuzz clean
