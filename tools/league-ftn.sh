@@ -8,8 +8,8 @@
 #       merging BBS, sent the next time the mailer calls it.
 #   league-ftn.sh merge DOOR_DIR OUTBOUND NUMBER,ADDRESS,INBOX ...
 #       The merging BBS's event: takes PR-NUMBER.DAT (and nothing else) from each member's
-#       own inbox, runs "pip-rush IBBS" in DOOR_DIR, and holds MASTER.PR, WHOSWHO.DAT and
-#       TIMESTMP.DAT for every member, who collects them when his mailer calls.
+#       own inbox, runs "pip-rush IBBS" in DOOR_DIR, and attaches MASTER.PR, WHOSWHO.DAT and
+#       TIMESTMP.DAT for every member (sent when the mailers meet, whichever calls).
 #   league-ftn.sh receive DOOR_DIR INBOX
 #       A member's event after a call: puts the league files that came back into DOOR_DIR.
 #
@@ -124,9 +124,9 @@ merge() {
     address=$(echo "$member" | cut -d, -f2)
     for name in MASTER.PR WHOSWHO.DAT TIMESTMP.DAT; do
       found=$(find_name "$door" "$name")
-      [ -z "$found" ] || attach_copy "$address" hlo "$door/$found"
+      [ -z "$found" ] || attach_copy "$address" flo "$door/$found"
     done
-    say "holding the league files for $address"
+    say "attached the league files for $address"
   done
 }
 
