@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libtelnet-dev libvterm-dev faketime
+            libtelnet-dev libvterm-dev faketime binkd
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
 # The door, the message tools and the data it ships: no tests, benchmarks or fuzzers.
 PLAY_TARGETS := pip-rush slb-compile slb-list door-data

@@ -139,6 +139,7 @@ struct Visit {
   int16_t extraDaysThisVisit = 0;
   bool scoresFromMenu = false;
   bool leagueActive = false;
+  int16_t leagueNumber = 0;  // this BBS's member number in LEAGUE.PR; 0 when not a member
 };
 
 // The hand in play.

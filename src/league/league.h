@@ -11,9 +11,16 @@ class League : public LeaguePort {
   void WriteNodeRecord(Door& door) override;
   void ShowStandings(Door& door) override;
   void ShowMembers(Door& door) override;
+  // The league's month close, for the maintenance's month end.
+  void MonthEnd(Door& door);
 };
 
+// The "IBBS" run mode: the league processing, without a caller.
 void RunLeagueProcessing(Door& door);
+// Sets the visit's leagueNumber from LEAGUE.PR.
 void FindLeagueNumber(Door& door);
+// The caller's monthly score into this BBS's node file: his record updated in place, or a
+// new one at the end.
+void WriteNodeRecord(Door& door);
 
 }  // namespace pr

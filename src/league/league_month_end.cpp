@@ -1,0 +1,21 @@
+#include "league/league_month_end.h"
+
+#include <vector>
+
+#include "door/file_operation.h"
+#include "league/league_files.h"
+
+namespace pr {
+
+void LeagueMonthEnd(Door& door) {
+  const std::vector<NodeScoreRecord> records = FileOperation(door, [&] {
+    auto master = door.os.files.Open(kMasterFileName, OpenMode::kReadWrite, OpenKind::kShared,
+                                     door.config.multiNode);
+    return DecodeScoreRecords(master->ReadAll());
+  });
+  if (records.empty()) return;
+  const auto lines = LeagueChampionLines(SortByScore(records).front());
+  WriteLeagueTextAnew(door, kLeagueChampionFileName, {lines.begin(), lines.end()});
+}
+
+}  // namespace pr

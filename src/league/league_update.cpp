@@ -1,0 +1,129 @@
+#include "league/league_update.h"
+
+#include <algorithm>
+#include <array>
+
+#include "door/file_operation.h"
+#include "league/league_files.h"
+#include "league/league_log.h"
+#include "term/output.h"
+
+namespace pr {
+
+namespace {
+
+constexpr std::array<const char*, 9> kNotActiveLines = {
+    "",
+    "",
+    "PIP-RUSH IBBS command not available at this time.",
+    "",
+    "The Pip-Rush InterBBS Feature is not active because",
+    "",
+    "the LEAGUE.PR file was not found.  See the INTERBBS.TXT file",
+    "",
+    "for details on running a Pip-Rush InterBBS game.",
+};
+
+void PrintLine(Door& door, const std::string& text) {
+  PutText(door, text, kHere, Colour{7, 0}, LineEnd::kNewLine);
+}
+
+// What the sysop must see: on the screen in two lines that fit it, in the log in one.
+void Report(Door& door, const std::string& headline, const std::string& detail) {
+  PrintLine(door, headline);
+  PrintLine(door, "  " + detail + ".");
+  WriteLeagueLog(door, headline + " " + detail + ".");
+}
+
+void RebuildMemberFile(Door& door, const std::vector<LeagueMember>& members) {
+  // Written in place: records of former members beyond the league's end stay.
+  FileOperation(door, [&] {
+    auto file = door.os.files.Open(kMemberFileName, OpenMode::kReadWrite, OpenKind::kExclusive,
+                                   door.config.multiNode);
+    for (size_t n = 0; n < members.size(); ++n)
+      file->WriteAt(static_cast<int64_t>(n * kMemberRecordSize),
+                    EncodeMemberRecord(MemberRecordOf(members[n])));
+  });
+}
+
+// Each record replaces its player's master record or joins the file at its end. The master
+// file is held from the first search to the last write, so that two runs never both append
+// the same player; run again after a conflict, it gives the same file.
+void MergeIntoMaster(Door& door, const std::vector<NodeScoreRecord>& incoming) {
+  FileOperation(door, [&] {
+    auto master = door.os.files.Open(kMasterFileName, OpenMode::kReadWrite, OpenKind::kExclusive,
+                                     door.config.multiNode);
+    std::vector<NodeScoreRecord> records = DecodeScoreRecords(master->ReadAll());
+    for (const NodeScoreRecord& r : incoming) {
+      auto place = std::find_if(records.begin(), records.end(),
+                                [&](const NodeScoreRecord& m) { return SamePlayer(m, r); });
+      if (place == records.end()) {
+        place = records.insert(place, r);
+      } else {
+        // The master record's month stays as it was.
+        place->bbsName = r.bbsName;
+        place->playerName = r.playerName;
+        place->score = r.score;
+        place->daysPlayed = r.daysPlayed;
+        place->localRecNo = r.localRecNo;
+      }
+      const auto at = static_cast<int64_t>(place - records.begin()) * kNodeScoreRecordSize;
+      master->WriteAt(at, EncodeNodeScoreRecord(*place));
+    }
+  });
+}
+
+// Merges member n's node file when it is there, whole and of this month. Returns whether
+// it was merged.
+bool MergeNodeFile(Door& door, int n, const LeagueMember& member, int month) {
+  const std::string name = NodeFileName(n);
+  const std::optional<std::string> bytes = ReadLeagueBytes(door, name, OpenKind::kShared);
+  if (!bytes) return false;
+  // A node file left from another month is not merged.
+  if (bytes->size() >= 2 && DecodeNodeScoreRecord(*bytes).month != month) return false;
+  if (auto fault = NodeFileFault(*bytes, member)) {
+    Report(door, name + " is damaged and was not merged:", *fault);
+    return false;
+  }
+  PrintLine(door, "Processing " + name);
+  MergeIntoMaster(door, DecodeScoreRecords(*bytes));
+  return true;
+}
+
+}  // namespace
+
+void RunLeagueUpdate(Door& door) {
+  ClearScreen(door);
+  const auto leagueLines = ReadLeagueText(door, kLeagueFileName, OpenKind::kShared);
+  if (!leagueLines) {
+    for (const char* line : kNotActiveLines) PrintLine(door, line);
+    return;
+  }
+  const LeagueReading league = ReadLeagueLines(*leagueLines);
+  for (const std::string& warning : league.warnings)
+    Report(door, "LEAGUE.PR is read as it stands, but:", warning);
+  if (league.fault) {
+    Report(door, "LEAGUE.PR is damaged: the league files were not changed.", *league.fault);
+    return;
+  }
+  RebuildMemberFile(door, league.members);
+
+  const LocalTime now = door.os.clock.Now();
+  bool merged = false;
+  for (size_t n = 1; n <= league.members.size(); ++n) {
+    if (MergeNodeFile(door, static_cast<int>(n), league.members[n - 1], now.month)) merged = true;
+  }
+  if (!merged) {
+    PrintLine(door, " ");
+    PrintLine(door, " ");
+    PrintLine(door, "There were no Node Files to process");
+    PrintLine(door, "The Master Score File was Not Updated");
+    return;
+  }
+  PrintLine(door, " ");
+  PrintLine(door, "Master Score File Updated.");
+  WriteLeagueTextAnew(door, kTimeStampFileName,
+                      {DateText(now) + " " + TimeHms(WholeSecond(now.secondOfDay))});
+}
+
+}  // namespace pr

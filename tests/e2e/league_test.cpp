@@ -1,0 +1,356 @@
+// A league of three BBSes, each a door directory of its own: callers leave the game, the
+// node files reach the merging BBS, "pip-rush IBBS" merges them, and the standings show
+// every player of the league; then the same carried by three binkd mailers on loopback.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/text.h"
+#include "door_dir.h"
+#include "door_process.h"
+#include "door_steps.h"
+#include "fake_platform.h"
+#include "league/league_files.h"
+#include "league/league_month_end.h"
+#include "platform/posix.h"
+#include "standings/player_file.h"
+
+namespace pr::e2e {
+namespace {
+
+const std::vector<std::string> kBoards = {"THE DICE DEN", "THE ROLLING BONES", "SNAKE EYES BBS",
+                                          "OLD BOARD"};
+
+std::string LeagueFile() {
+  std::string text;
+  for (size_t n = 0; n < kBoards.size(); ++n)
+    text += "#" + std::to_string(n + 1) + "\r\n" + kBoards[n] + "\r\nSysop " +
+            std::to_string(n + 1) + "\r\n555-0100\r\nTown\r\nnotes\r\n\r\n";
+  return text;
+}
+
+struct Player {
+  std::string name;
+  int score;
+};
+
+// One BBS of the league: its door directory with its own configuration and players.
+struct Bbs {
+  explicit Bbs(int member, const std::vector<Player>& players) : member(member) {
+    auto config = StandardConfig();
+    config[2] = kBoards[member - 1];
+    config[11] = "1";  // one hand a day
+    config[12] = "0";
+    dir.WriteConfig(config);
+    RemoveTitlePictures(dir);
+    dir.Write("LEAGUE.PR", LeagueFile());
+    std::string file;
+    for (const Player& p : players) file += EncodePlayerRecord(Record(p));
+    dir.Write("PIP-RUSH.DAT", file);
+  }
+  static PlayerRecord Record(const Player& p) {
+    PlayerRecord record;
+    record.name = PadOrCut(p.name, 30);
+    record.monthlyScore = ToCurrency(p.score);
+    for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = 1;
+    record.lastPlayed = "03-31-1996";
+    return record;
+  }
+  DoorOptions Caller(const std::string& name, const std::string& time) {
+    DoorSysCaller caller;
+    caller.name = name;
+    dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
+    return DoorIn(dir, {}, time);
+  }
+  // The caller plays nothing and leaves the game: his node record is written.
+  void Leave(const std::string& name, const std::string& time = kFirstOfApril) {
+    DoorProcess door(Caller(name, time));
+    ASSERT_TRUE(WaitForOpeningMenu(door, dir)) << name;
+    door.Send("1");
+    door.Send("D");
+    ASSERT_TRUE(door.WaitFor(Sample(dir, 50))) << name;
+    door.Send("Q");
+    ASSERT_TRUE(door.WaitFor(Sample(dir, 41))) << name;
+    door.Send("N");
+    EXPECT_TRUE(door.ExitsCleanly()) << name;
+  }
+  // The league standings screen from the opening menu: the players listed, in order, as
+  // "NAME SCORE BBS".
+  std::vector<std::string> Standings(const std::string& time = "1996-04-02 09:00:00") {
+    std::vector<std::string> listed;
+    DoorProcess door(Caller("VIEWER", time));
+    EXPECT_TRUE(WaitForOpeningMenu(door, dir));
+    door.Send("2");
+    EXPECT_TRUE(door.WaitFor(Sample(dir, 61)));
+    door.Send("3");
+    EXPECT_TRUE(door.WaitFor("Press Any Key to continue"));
+    for (int row = 10; row <= 21; ++row) {
+      const std::string name = TrimmedText(door.Screen(), row, 8, 20);
+      if (name.empty()) break;
+      listed.push_back(name + " " + TrimmedText(door.Screen(), row, 28, 11) + " " +
+                       TrimmedText(door.Screen(), row, 53, 25));
+    }
+    door.Send(keys::kF10);
+    EXPECT_TRUE(door.ExitsCleanly());
+    return listed;
+  }
+  std::vector<NodeScoreRecord> NodeFile() const {
+    return DecodeScoreRecords(dir.Read(NodeFileName(member)));
+  }
+  void SetScore(int recNo, int score) {
+    std::string file = dir.Read("PIP-RUSH.DAT");
+    PlayerRecord record = DecodePlayerRecord(file.substr((recNo - 1) * kPlayerRecordSize));
+    record.monthlyScore = ToCurrency(score);
+    file.replace((recNo - 1) * kPlayerRecordSize, kPlayerRecordSize, EncodePlayerRecord(record));
+    dir.Write("PIP-RUSH.DAT", file);
+  }
+
+  int member;
+  DoorDir dir;
+};
+
+// "pip-rush IBBS" in the directory; returns what the sysop's screen showed.
+std::string RunIbbs(const DoorDir& dir, const std::string& time = "1996-04-02 05:00:00") {
+  DoorProcess run(DoorIn(dir, {"IBBS"}, time));
+  EXPECT_TRUE(run.ExitsCleanly());
+  return run.Transcript();
+}
+
+const std::vector<std::string> kWholeLeague = {"BO 9,500 THE ROLLING BONES",
+                                               "ANN 7,000 SNAKE EYES BBS", "ANN 5,000 THE DICE DEN",
+                                               "AL 1,200 THE DICE DEN", "CY 300 SNAKE EYES BBS"};
+
+TEST(LeagueTest, ThreeBbsesMergeIntoOneLeagueAndItsMonthEndNamesTheChampion) {
+  Bbs den(1, {{"ANN", 5000}, {"AL", 1200}});
+  Bbs bones(2, {{"BO", 9000}});
+  Bbs eyes(3, {{"CY", 300}, {"ANN", 7000}});
+  ASSERT_NO_FATAL_FAILURE(den.Leave("Ann"));
+  ASSERT_NO_FATAL_FAILURE(den.Leave("Al"));
+  ASSERT_NO_FATAL_FAILURE(bones.Leave("Bo"));
+  ASSERT_NO_FATAL_FAILURE(eyes.Leave("Cy"));
+  ASSERT_NO_FATAL_FAILURE(eyes.Leave("Ann"));
+  ASSERT_EQ(den.NodeFile().size(), 2u);
+  ASSERT_EQ(bones.NodeFile().size(), 1u) << bones.dir.Read("PIP-RUSH.LOG");
+  EXPECT_EQ(bones.NodeFile()[0].score, ToCurrency(9000));
+  EXPECT_EQ(bones.NodeFile()[0].daysPlayed, 1);
+
+  // Bo plays on the next day: his record is updated in place.
+  bones.SetScore(1, 9500);
+  ASSERT_NO_FATAL_FAILURE(bones.Leave("Bo", "1996-04-02 08:00:00"));
+  ASSERT_EQ(bones.NodeFile().size(), 1u) << bones.dir.Read("PIP-RUSH.LOG");
+  EXPECT_EQ(bones.NodeFile()[0].score, ToCurrency(9500));
+  EXPECT_EQ(bones.NodeFile()[0].daysPlayed, 2);
+
+  // The node files go to the merging BBS, with one of last month from a member gone quiet.
+  den.dir.Write("PR-2.DAT", bones.dir.Read("PR-2.DAT"));
+  den.dir.Write("pr-3.dat", eyes.dir.Read("PR-3.DAT"));
+  NodeScoreRecord old{.month = 3,
+                      .bbsName = "OLD BOARD",
+                      .playerName = "ZED",
+                      .score = ToCurrency(99999),
+                      .daysPlayed = 9,
+                      .localRecNo = 1};
+  den.dir.Write("PR-4.DAT", EncodeNodeScoreRecord(old));
+
+  const std::string shown = RunIbbs(den.dir);
+  for (const char* line : {"Processing PR-1.DAT", "Processing PR-2.DAT", "Processing PR-3.DAT",
+                           "Master Score File Updated."})
+    EXPECT_NE(shown.find(line), std::string::npos) << line;
+  EXPECT_EQ(shown.find("PR-4.DAT"), std::string::npos) << "last month's node file is skipped";
+  const std::string master = den.dir.Read("MASTER.PR");
+  EXPECT_EQ(DecodeScoreRecords(master).size(), 5u);
+  EXPECT_EQ(RunIbbs(den.dir, "1996-04-02 05:30:00").find("Master Score File Updated."),
+            shown.find("Master Score File Updated."));
+  EXPECT_EQ(den.dir.Read("MASTER.PR"), master) << "a second run changes nothing";
+  EXPECT_TRUE(den.dir.Read("TIMESTMP.DAT").starts_with("04-02-1996 05:30:"));
+
+  EXPECT_EQ(den.Standings(), kWholeLeague);
+
+  // The league's month end, as the maintenance's month close runs it on this BBS.
+  test::FakeClock clock;
+  test::FakeConsole console;
+  test::FakeWaiter waiter(clock, console);
+  test::FakeRandom random;
+  test::FakeEnvironment env;
+  test::FakeLinkOpener links;
+  auto files = MakePosixFileSystem(den.dir.Path());
+  Platform platform{clock, *files, console, waiter, random, env, links};
+  Door door(platform);
+  LeagueMonthEnd(door);
+  EXPECT_EQ(den.dir.Read("IBBS.CHP"),
+            PadOrCut("BO", 20) + "\r\n9,500\r\n2\r\nTHE ROLLING BONES\r\n");
+}
+
+TEST(LeagueTest, TheRunWithoutALeagueFilePrintsItsNineLinesAndChangesNothing) {
+  DoorDir dir;
+  dir.WriteConfig(StandardConfig());
+  std::vector<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    before.push_back(entry.path().filename());
+  DoorProcess run(DoorIn(dir, {"IBBS"}));
+  ASSERT_TRUE(run.WaitFor("for details on running a Pip-Rush InterBBS game."));
+  EXPECT_EQ(run.Screen().Find("PIP-RUSH IBBS command not available at this time."),
+            std::make_pair(3, 1));
+  EXPECT_EQ(run.Screen().Find("the LEAGUE.PR file was not found.  See the INTERBBS.TXT file"),
+            std::make_pair(7, 1));
+  EXPECT_EQ(run.Screen().Find("for details on running a Pip-Rush InterBBS game."),
+            std::make_pair(9, 1));
+  EXPECT_TRUE(run.ExitsCleanly());
+  std::vector<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    after.push_back(entry.path().filename());
+  EXPECT_EQ(after, before);
+}
+
+// ---- The same league carried by binkd ----
+
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t size = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// One binkd in the foreground, stopped when the test is done.
+class Mailer {
+ public:
+  explicit Mailer(const std::filesystem::path& config) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      execlp("binkd", "binkd", "-q", config.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Mailer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool WaitForFile(const std::filesystem::path& path, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Script() { return std::string(PIP_RUSH_SOURCE_DIR) + "/tools/league-ftn.sh"; }
+
+TEST(LeagueOverBinkdTest, NodeFilesReachTheMergingBbsAndTheMasterFileComesBack) {
+  if (Shell("command -v binkd >/dev/null") != 0) GTEST_SKIP() << "binkd is not installed";
+  Bbs den(1, {}), bones(2, {}), eyes(3, {});
+  std::vector<Bbs*> bbses = {&den, &bones, &eyes};
+  std::vector<int> ports;
+  for (size_t i = 0; i < bbses.size(); ++i) ports.push_back(FreeLoopbackPort());
+  auto ftn = [&](int i) { return bbses[i]->dir.Path() / "ftn"; };
+  for (int i = 0; i < 3; ++i) {
+    const auto base = ftn(i);
+    for (const char* sub : {"out", "in/tmp", "in/unsecure", "from2", "from3"})
+      std::filesystem::create_directories(base / sub);
+    std::ofstream cfg(base / "binkd.cfg");
+    cfg << "domain fidonet " << (base / "out").string() << " 1\n"
+        << "address 1:1/" << i + 1 << "@fidonet\n"
+        << "sysname \"" << kBoards[i] << "\"\nsysop \"Sysop\"\nlocation \"Loopback\"\n"
+        << "nodeinfo 115200,TCP,BINKP\nbindaddr 127.0.0.1\niport " << ports[i] << "\n"
+        << "call-delay 1\nrescan-delay 1\nloglevel 4\nlog " << (base / "binkd.log").string()
+        << "\npid-file " << (base / "binkd.pid").string() << "\n"
+        << "inbound " << (base / "in").string() << "\ninbound-nonsecure "
+        << (base / "in/unsecure").string() << "\ntemp-inbound " << (base / "in/tmp").string()
+        << "\n";
+    if (i == 0) {
+      for (int m = 2; m <= 3; ++m)
+        cfg << "node 1:1/" << m << "@fidonet 127.0.0.1:" << ports[m - 1] << " secret" << m
+            << " - - " << (base / ("from" + std::to_string(m))).string() << "\n";
+    } else {
+      cfg << "node 1:1/1@fidonet 127.0.0.1:" << ports[0] << " secret" << i + 1 << "\n";
+    }
+  }
+  den.dir.Write("PR-1.DAT", EncodeNodeScoreRecord({.month = 4,
+                                                   .bbsName = kBoards[0],
+                                                   .playerName = "ANN",
+                                                   .score = ToCurrency(5000),
+                                                   .daysPlayed = 1,
+                                                   .localRecNo = 1}));
+  bones.dir.Write("PR-2.DAT", EncodeNodeScoreRecord({.month = 4,
+                                                     .bbsName = kBoards[1],
+                                                     .playerName = "BO",
+                                                     .score = ToCurrency(9500),
+                                                     .daysPlayed = 2,
+                                                     .localRecNo = 1}));
+  eyes.dir.Write("PR-3.DAT", EncodeNodeScoreRecord({.month = 4,
+                                                    .bbsName = kBoards[2],
+                                                    .playerName = "CY",
+                                                    .score = ToCurrency(300),
+                                                    .daysPlayed = 1,
+                                                    .localRecNo = 1}));
+
+  std::vector<std::unique_ptr<Mailer>> mailers;
+  for (int i = 0; i < 3; ++i) mailers.push_back(std::make_unique<Mailer>(ftn(i) / "binkd.cfg"));
+  for (int i = 1; i < 3; ++i) {
+    ASSERT_EQ(Shell(Script() + " send " + bbses[i]->dir.Path().string() + " " +
+                    (ftn(i) / "out").string() + " 1:1/1 >/dev/null"),
+              0);
+  }
+  ASSERT_TRUE(WaitForFile(ftn(0) / "from2/PR-2.DAT", 10));
+  ASSERT_TRUE(WaitForFile(ftn(0) / "from3/PR-3.DAT", 10));
+
+  // The merging BBS's event, at a date of the node files' month.
+  const std::string merge =
+      "PIP_RUSH=" + std::string(PIP_RUSH_BINARY) + " FAKETIME='@1996-04-02 05:00:00' " + Script() +
+      " merge " + den.dir.Path().string() + " " + (ftn(0) / "out").string() + " 2,1:1/2," +
+      (ftn(0) / "from2").string() + " 3,1:1/3," + (ftn(0) / "from3").string() + " >/dev/null";
+  const std::string preload = FakeTimeLibrary();
+  ASSERT_FALSE(preload.empty()) << "libfaketime is needed for the merge's date";
+  ASSERT_EQ(Shell("FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD=" + preload + " " + merge), 0);
+  ASSERT_EQ(DecodeScoreRecords(den.dir.Read("MASTER.PR")).size(), 3u);
+
+  for (int i = 1; i < 3; ++i) {
+    ASSERT_TRUE(WaitForFile(ftn(i) / "in/MASTER.PR", 10))
+        << kBoards[i] << "\n"
+        << den.dir.Read("ftn/binkd.log") << bbses[i]->dir.Read("ftn/binkd.log");
+    ASSERT_TRUE(WaitForFile(ftn(i) / "in/TIMESTMP.DAT", 10)) << kBoards[i];
+    ASSERT_TRUE(WaitForFile(ftn(i) / "in/WHOSWHO.DAT", 10)) << kBoards[i];
+  }
+  mailers.clear();
+  for (int i = 1; i < 3; ++i) {
+    ASSERT_EQ(Shell(Script() + " receive " + bbses[i]->dir.Path().string() + " " +
+                    (ftn(i) / "in").string() + " >/dev/null"),
+              0);
+    EXPECT_EQ(bbses[i]->dir.Read("MASTER.PR"), den.dir.Read("MASTER.PR"));
+  }
+  const std::vector<std::string> league = {"BO 9,500 THE ROLLING BONES", "ANN 5,000 THE DICE DEN",
+                                           "CY 300 SNAKE EYES BBS"};
+  for (Bbs* bbs : bbses) EXPECT_EQ(bbs->Standings(), league) << kBoards[bbs->member - 1];
+}
+
+}  // namespace
+}  // namespace pr::e2e
