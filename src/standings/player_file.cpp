@@ -6,6 +6,7 @@
 #include "door/text.h"
 #include "platform/errors.h"
 #include "standings/play_days.h"
+#include "standings/record_bytes.h"
 
 namespace pr {
 
@@ -28,38 +29,6 @@ constexpr size_t kPlayedDayAt = 438;
 constexpr size_t kExtraDaysAt = 502;
 
 constexpr int64_t kCurrencyScale = 10000;
-
-void PutInt(std::string& bytes, size_t at, uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint64_t GetUnsigned(const std::string& bytes, size_t at, int width) {
-  uint64_t value = 0;
-  for (int i = 0; i < width; ++i) {
-    value |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
-  }
-  return value;
-}
-
-int16_t GetInt16(const std::string& bytes, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(GetUnsigned(bytes, at, 2)));
-}
-
-int64_t GetInt64(const std::string& bytes, size_t at) {
-  return static_cast<int64_t>(GetUnsigned(bytes, at, 8));
-}
-
-void PutInt16(std::string& bytes, size_t at, int16_t value) {
-  PutInt(bytes, at, static_cast<uint16_t>(value), 2);
-}
-
-void PutInt64(std::string& bytes, size_t at, int64_t value) {
-  PutInt(bytes, at, static_cast<uint64_t>(value), 8);
-}
-
-void PutField(std::string& bytes, size_t at, const std::string& text, size_t width) {
-  bytes.replace(at, width, PadOrCut(text, width));
-}
 
 int64_t RecordOffset(int recNo) {
   if (recNo < 1) throw DoorError(kErrIllegalCall, "player record number " + std::to_string(recNo));
