@@ -138,6 +138,9 @@ struct Visit {
   int16_t extraDaysThisVisit = 0;
   bool scoresFromMenu = false;
   bool leagueActive = false;
+  // The player file the caller's record number belongs to: the month's file until a month
+  // close replaces it.
+  std::optional<FileId> playerFile;
 };
 
 // The hand in play.

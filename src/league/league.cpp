@@ -9,5 +9,6 @@ void FindLeagueNumber(Door&) {}
 void League::WriteNodeRecord(Door&) {}
 void League::ShowStandings(Door&) {}
 void League::ShowMembers(Door&) {}
+void League::MonthEnd(Door&) {}
 
 }  // namespace pr

@@ -11,6 +11,7 @@ class League : public LeaguePort {
   void WriteNodeRecord(Door& door) override;
   void ShowStandings(Door& door) override;
   void ShowMembers(Door& door) override;
+  void MonthEnd(Door& door) override;
 };
 
 void RunLeagueProcessing(Door& door);

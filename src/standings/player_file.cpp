@@ -72,6 +72,7 @@ bool SignInOn(Door& door, File& file, int n) {
   if (n == 0) return false;
   visit.record = ReadPlayer(file, n);
   visit.playerRecNo = RecordNumber(n);
+  visit.playerFile = file.Id();
   if (BeginDay(visit, door.os.clock.Now())) WritePlayer(file, n, visit.record);
   return true;
 }
@@ -153,6 +154,8 @@ void FindOrCreatePlayer(Door& door, const std::string& userName) {
       auto file = OpenPlayerFile(door, OpenKind::kExclusive);
       int n = FindRecord(*file, key);
       if (n == 0) {
+        // Record numbers are int16: a full file turns the caller away, writing nothing.
+        if (PlayerCount(*file) >= kMostPlayers) EndVisit(kExitPlayerFileFull);
         n = RecordNumber(PlayerCount(*file) + 1);
         WritePlayer(*file, n, NewPlayerRecord(name, door.config.handsPerDay, DateText(now)));
       }
@@ -169,12 +172,27 @@ void FindOrCreatePlayer(Door& door, const std::string& userName) {
 void SavePlayer(Door& door) {
   Visit& visit = door.visit;
   if (visit.playerRecNo < 1) return;
-  FileOperation(door, [&] {
-    auto file = OpenPlayerFile(door, OpenKind::kShared);
-    visit.record.dailyScore[visit.playDay] = ToCurrency(visit.todayScore);
-    visit.record.monthlyScore = ToCurrency(visit.monthScore);
-    WritePlayer(*file, visit.playerRecNo, visit.record);
-  });
+  for (;;) {
+    const bool saved = FileOperation(door, [&] {
+      auto file = OpenPlayerFile(door, OpenKind::kShared);
+      // A month closed during the visit: the record number belongs to the closed month.
+      if (visit.playerFile && file->Id() != *visit.playerFile) return false;
+      visit.record.dailyScore[visit.playDay] = ToCurrency(visit.todayScore);
+      visit.record.monthlyScore = ToCurrency(visit.monthScore);
+      WritePlayer(*file, visit.playerRecNo, visit.record);
+      return true;
+    });
+    if (saved) return;
+    MoveIntoNewMonth(door);
+  }
+}
+
+void MoveIntoNewMonth(Door& door) {
+  Visit& visit = door.visit;
+  const int64_t unsaved = int64_t{visit.monthScore} - CurrencyToInt32(visit.record.monthlyScore);
+  FindOrCreatePlayer(door, door.caller.userName);
+  visit.todayScore = static_cast<int32_t>(visit.todayScore + unsaved);
+  visit.monthScore = static_cast<int32_t>(visit.monthScore + unsaved);
 }
 
 void LoadRunningTotals(Door& door) {

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "run_end_probe.h"
 #include "shell_fixture.h"
+#include "standings/champions.h"
 #include "standings/player_file.h"
 
 namespace pr::test {
@@ -333,6 +334,8 @@ TEST_F(MainFlowTest, LeavingAtTheOpeningMenuKeepsTheStoredScores) {
   record.dailyScore[1] = ToCurrency(700);
   record.monthlyScore = ToCurrency(900);
   world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
+  // A game under way: without a champions file the door would start afresh.
+  world.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord(world.clock.Now())));
   // The press-any-key prompt, then nothing: the time runs out at the opening menu, and the
   // exit saves the record before the game has taken the running totals.
   TypeKeys(" ");
