@@ -210,3 +210,41 @@ TEST_F(MaintenanceTest, AnotherNodesUnfinishedMaintenanceEndsTheVisitAfterFiftee
 
 }  // namespace
 }  // namespace pr::test
+
+namespace pr::test {
+namespace {
+
+TEST_F(MaintenanceTest, ASaveAfterTheMonthClosedWritesTheCallerIntoTheNewFileByName) {
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}, {"CID", 30}}));
+  door().caller.userName = "CID";
+  door().config.handsPerDay = 3;
+  FindOrCreatePlayer(door(), "CID");
+  ASSERT_EQ(door().visit.playerRecNo, 3);
+  door().visit.monthScore += 45;  // a hand not saved yet when the month closes
+  world.clock.Set(1996, 5, 1, 60);
+  RunMaintenance(door());
+  SavePlayer(door());
+  const auto players = Records("PIP-RUSH.DAT");
+  ASSERT_EQ(players.size(), 1u);  // no records of zeros before him
+  EXPECT_EQ(players[0].name, Padded("CID"));
+  EXPECT_EQ(players[0].monthlyScore, 45 * kPoints);
+  EXPECT_EQ(players[0].dailyScore[1], 45 * kPoints);
+  EXPECT_EQ(door().visit.playerRecNo, 1);
+  EXPECT_EQ(Records("PIP-RUSH.4")[0].monthlyScore, 30 * kPoints);  // the closed month as saved
+}
+
+TEST_F(MaintenanceTest, AFullPlayerFileTurnsANewCallerAwayWritingNothing) {
+  WriteChampions(April());
+  const std::string one = EncodePlayerRecord(RecordOf({"SOMEONE", 1}));
+  std::string full;
+  full.reserve(one.size() * kMostPlayers);
+  for (int i = 0; i < kMostPlayers; ++i) full += one;
+  world.dir.Write("PIP-RUSH.DAT", full);
+  EXPECT_EQ(EndReasonOf([&] { FindOrCreatePlayer(door(), "NEWCOMER"); }), kExitPlayerFileFull);
+  EXPECT_EQ(std::filesystem::file_size(world.dir.Path() / "PIP-RUSH.DAT"), full.size());
+  EXPECT_EQ(door().visit.playerRecNo, 0);
+}
+
+}  // namespace
+}  // namespace pr::test
