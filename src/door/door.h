@@ -140,6 +140,9 @@ struct Visit {
   bool scoresFromMenu = false;
   bool leagueActive = false;
   int16_t leagueNumber = 0;  // this BBS's member number in LEAGUE.PR; 0 when not a member
+  // The player file the caller's record number belongs to: the month's file until a month
+  // close replaces it.
+  std::optional<FileId> playerFile;
 };
 
 // The hand in play.

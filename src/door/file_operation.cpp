@@ -1,18 +1,36 @@
 #include "door/file_operation.h"
 
+#include <algorithm>
+
 namespace pr {
 
 namespace {
 
-constexpr int kMostLockRetries = 25;
 constexpr double kSecondsPerDay = 86400;
+// Below this a wait is over: a clock's rounding must not leave a wait without end.
+constexpr double kWaitResolution = 0.001;
+// A held file is tried again within milliseconds, for about 25 seconds in all: the first
+// pauses are shortest, since most holds last only one other node's file operation.
+constexpr double kFirstPause = 0.002;
+constexpr double kLongestPause = 0.02;
+constexpr double kMostLockWait = 25;
+
+double PauseBefore(int retry) { return std::min(kFirstPause * retry, kLongestPause); }
+
+// The retries whose pauses add up to the most wait.
+int MostLockRetries() {
+  int retries = 0;
+  for (double waited = 0; waited + PauseBefore(retries + 1) <= kMostLockWait + 1e-9;)
+    waited += PauseBefore(++retries);
+  return retries;
+}
 
 }  // namespace
 
 void WaitSeconds(Door& door, double seconds) {
   double last = door.os.clock.Now().secondOfDay;
   double waited = 0;
-  while (waited < seconds) {
+  while (seconds - waited >= kWaitResolution) {
     door.os.waiter.WaitForInput(seconds - waited, -1, -1);
     const double now = door.os.clock.Now().secondOfDay;
     waited += now >= last ? now - last : now + kSecondsPerDay - last;  // the day turned
@@ -22,8 +40,10 @@ void WaitSeconds(Door& door, double seconds) {
 
 bool RetryAfter(Door& door, const DoorError& error, int retry) {
   if (error.Number() != kErrPermission || !door.config.multiNode) return false;
-  WaitSeconds(door, 1);
-  return retry <= kMostLockRetries;
+  static const int kMostLockRetries = MostLockRetries();
+  if (retry > kMostLockRetries) return false;
+  WaitSeconds(door, PauseBefore(retry));
+  return true;
 }
 
 }  // namespace pr

@@ -9,11 +9,13 @@
 
 namespace pr {
 
-// Blocks for the seconds given, whatever arrives on the line or the keyboard meanwhile.
+// Blocks for the seconds given (to the millisecond), whatever arrives on the line or the keyboard
+// meanwhile.
 void WaitSeconds(Door& door, double seconds);
 
 // Whether a failure of the retry'th attempt (1-based) may be tried again: a sharing
-// conflict in multi-node operation, up to 25 retries, each after a second's wait.
+// conflict in multi-node operation, after a pause of a few milliseconds, until about 25
+// seconds of pauses have passed.
 bool RetryAfter(Door& door, const DoorError& error, int retry);
 
 // Runs one file operation (open, work, close) and runs it again from its start after each

@@ -14,6 +14,8 @@ class LeaguePort {
   virtual void WriteNodeRecord(Door& door) = 0;
   virtual void ShowStandings(Door& door) = 0;
   virtual void ShowMembers(Door& door) = 0;
+  // Closes the league's month (IBBS.CHP from the master file) while the door closes its own.
+  virtual void MonthEnd(Door& door) = 0;
 };
 
 }  // namespace pr

@@ -17,6 +17,7 @@ enum ExitReason : int16_t {
   kExitCarrier = 8,
   kExitTimeUsed = 9,
   kExitForced = 10,
+  kExitPlayerFileFull = 98,  // the player file holds as many records as its numbers can name
   kExitMaintenanceWait = 99,
 };
 

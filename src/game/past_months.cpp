@@ -1,8 +1,66 @@
 #include "game/past_months.h"
 
+#include <optional>
+#include <string>
+
+#include "door/file_operation.h"
+#include "game/hot_key_menu.h"
+#include "game/ranked_pages.h"
+#include "standings/ranking.h"
+#include "term/formatting.h"
+#include "term/message_library.h"
+#include "term/output.h"
+
 namespace pr {
 
-// The past months' standings are not built yet: the scores menu comes straight back.
-void ShowPastMonths(Door&) {}
+namespace {
+
+constexpr const char* kMonthKeys = "ABCDEFGHIJKLQ";
+
+// The archive of a month: the player file as the month closed it.
+std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
+
+void MonthLine(Door& door, int row, int rank, const StandingRow& standing) {
+  PutText(door, FormatRank(rank, 0, 2), At{row, 1}, Colour{15, kKeep});
+  PutTextHere(door, standing.name.substr(0, 20), Colour{14, kKeep});
+  PutTextHere(door, RightAligned(ScoreText(standing.monthlyScore), 11), Colour{15, kKeep});
+  PutTextHere(door, RightAligned(std::to_string(standing.wins), 11), Colour{14, kKeep});
+  PutTextHere(door, RightAligned(std::to_string(standing.daysPlayed), 11), kSameColour);
+}
+
+// The listing of one month's archive. False when the caller leaves with A.
+bool ShowMonth(Door& door, int month) {
+  ShowMessage(door, kMsgMonthStandings, true);
+  PutText(door, MonthName(month), At{1, 50}, Colour{14, kKeep});
+  const std::vector<StandingRow> ranked = FileOperation(door, [&] {
+    auto file = door.os.files.Open(ArchiveName(month), OpenMode::kRead, OpenKind::kShared,
+                                   door.config.multiNode);
+    return RankedStandings(*file, 0);
+  });
+  if (!ListRankedPages(door, ranked, MonthLine)) return false;
+  PutText(door, "Press any key to continue...", At{21, 26}, Colour{15, kKeep});
+  NextKey(door, KeyFilter::kAlnum);
+  PutText(door, std::string(28, ' '), At{21, 26}, kSameColour);
+  return true;
+}
+
+}  // namespace
+
+void ShowPastMonths(Door& door) {
+  for (;;) {
+    Key choice = ShowHotKeyMenu(door, kMsgMonthMenu, kMonthKeys);
+    for (;;) {
+      if (choice.Is('Q')) return;
+      const std::optional<char> key = choice.Char();
+      if (key && *key >= 'A' && *key <= 'L') {
+        const int month = *key - 'A' + 1;
+        // A month without an archive draws the menu again, saying nothing.
+        if (door.os.files.Exists(ArchiveName(month)) && !ShowMonth(door, month)) return;
+        break;
+      }
+      choice = NextKey(door, KeyFilter::kAlnum);
+    }
+  }
+}
 
 }  // namespace pr

@@ -5,8 +5,10 @@
 #include "game/board.h"
 #include "game/calendar_screen.h"
 #include "game/dice.h"
+#include "game/hot_key_menu.h"
 #include "game/past_months.h"
 #include "game/rules.h"
+#include "game/standings_screen.h"
 #include "standings/champions.h"
 #include "standings/maintenance.h"
 #include "standings/play_days.h"
@@ -14,24 +16,10 @@
 #include "term/keys.h"
 #include "term/message_library.h"
 #include "term/output.h"
-#include "game/standings_screen.h"
 
 namespace pr {
 
 namespace {
-
-Key NextKey(Door& door, KeyFilter filter) { return GetKey(door, filter).Upper(); }
-
-// Draws a hot-key menu and returns the first choice, upper-cased: the key read while drawing
-// (a hot key stops it), or the next key when none was read.
-Key ShowHotKeyMenu(Door& door, int msgNo, const char* keys) {
-  door.term.hotKeys = keys;
-  door.term.hotKeysActive = true;
-  door.term.hotKey.reset();
-  ShowMessage(door, msgNo, true);
-  door.term.hotKeysActive = false;
-  return door.term.hotKey ? door.term.hotKey->Upper() : NextKey(door, KeyFilter::kAlnum);
-}
 
 // Opening menu key 4. Returns only when the caller stays.
 void QuitQuestion(Door& door) {

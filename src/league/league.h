@@ -11,8 +11,7 @@ class League : public LeaguePort {
   void WriteNodeRecord(Door& door) override;
   void ShowStandings(Door& door) override;
   void ShowMembers(Door& door) override;
-  // The league's month close, for the maintenance's month end.
-  void MonthEnd(Door& door);
+  void MonthEnd(Door& door) override;
 };
 
 // The "IBBS" run mode: the league processing, without a caller.

@@ -13,6 +13,7 @@ enum ErrorNumber : int {
   kErrBadFileNumber = 52,
   kErrFileNotFound = 53,
   kErrDeviceIo = 57,
+  kErrFileExists = 58,
   kErrPastEnd = 62,
   kErrBadFileName = 64,
   kErrPermission = 70,

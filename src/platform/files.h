@@ -24,6 +24,14 @@ enum class OpenMode {
   kReadWrite,  // created empty when missing
   kAppend,     // created when missing; every write goes to the end
   kWrite,      // created or truncated
+  kCreateNew,  // created; DoorError 58 when it exists already (one atomic step)
+};
+
+// Which file an open file is, whatever name it has now.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
 };
 
 // An open file. Closed when destroyed. Failures throw DoorError with the error number.
@@ -40,6 +48,8 @@ class File {
   virtual void Truncate(int64_t size) = 0;
   // Returns once everything written is on the disk (or fails with its error number).
   virtual void Sync() = 0;
+  // Which file this is, to tell it from a file renamed over its name meanwhile.
+  virtual FileId Id() = 0;
 };
 
 class FileSystem {
@@ -48,13 +58,18 @@ class FileSystem {
   // Opens a file of the door directory. A name with "\" or "/" separators may reach other
   // directories; an existing file is found whatever the letter case of its name.
   // REQUIRES: kind is the kind the caller's operation names; multiNode decides its effect.
+  // Once its lock is held, the file opened is still the one under the name (a file renamed
+  // over it meanwhile is opened afresh), so no node writes into a replaced file.
   // Throws DoorError 53 (missing), 76 (missing directory), 64 (bad name), 70 (lock refused
-  // or no permission).
+  // or no permission), 58 (kCreateNew of an existing file).
   virtual std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
                                      bool multiNode) = 0;
   virtual bool Exists(const std::string& name) = 0;
   virtual void Remove(const std::string& name) = 0;
+  // Replaces a file of the target name in one step.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // The names of the files of the door directory.
+  virtual std::vector<std::string> List() = 0;
   // The path the name stands for: separators turned to "/", an existing spelling found
   // whatever its case, relative names taken in the door directory.
   virtual std::string Resolve(const std::string& name) = 0;

@@ -67,6 +67,7 @@ class PosixFile : public File {
  public:
   PosixFile(int fd, std::string path, bool append) : fd_(fd), path_(std::move(path)), append_(append) {}
   ~PosixFile() override { close(fd_); }
+  int Descriptor() const { return fd_; }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
@@ -130,6 +131,12 @@ class PosixFile : public File {
     }
   }
 
+  FileId Id() override {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) Fail("status of");
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+
   void Truncate(int64_t size) override {
     if (size < 0) throw DoorError(kErrIllegalCall, "negative size for " + path_);
     while (ftruncate(fd_, size) != 0)
@@ -163,27 +170,17 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
                              bool multiNode) override {
     const std::string path = Resolve(name);
-    int flags = O_CLOEXEC;
-    switch (mode) {
-      case OpenMode::kRead: flags |= O_RDONLY; break;
-      case OpenMode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
-      case OpenMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
-      // Truncated only once the lock is held, so that a refused open leaves the file whole.
-      case OpenMode::kWrite: flags |= O_RDWR | O_CREAT; break;
+    for (;;) {
+      auto file = OpenOnce(path, mode);
+      if (multiNode) Lock(file->Descriptor(), kind, path);
+      // Another node may have renamed a new file over the name while this one waited.
+      if (!multiNode || kind == OpenKind::kPlain || StillNamed(*file, path)) {
+        if (mode == OpenMode::kWrite) file->Truncate(0);
+        return file;
+      }
+      if (mode == OpenMode::kCreateNew)
+        throw DoorError(kErrFileExists, "create " + path + ": replaced");
     }
-    int fd;
-    do fd = open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) ThrowForErrno(errno, "open", path);
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      close(fd);
-      throw DoorError(kErrDeviceIo, "open " + path + ": is a directory");
-    }
-    auto file = std::make_unique<PosixFile>(fd, path, mode == OpenMode::kAppend);
-    if (multiNode) Lock(fd, kind, path);
-    if (mode == OpenMode::kWrite) file->Truncate(0);
-    return file;
   }
 
   bool Exists(const std::string& name) override {
@@ -234,7 +231,58 @@ class PosixFileSystem : public FileSystem {
     return path;
   }
 
+  std::vector<std::string> List() override {
+    std::vector<std::string> names;
+    DIR* d = opendir(root_.c_str());
+    if (!d) ThrowForErrno(errno, "list", root_.string());
+    while (dirent* entry = readdir(d)) {
+      const std::string entryName = entry->d_name;
+      if (entryName != "." && entryName != "..") names.push_back(entryName);
+    }
+    closedir(d);
+    return names;
+  }
+
  private:
+  static std::unique_ptr<PosixFile> OpenOnce(const std::string& path, OpenMode mode) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kRead:
+        flags |= O_RDONLY;
+        break;
+      case OpenMode::kReadWrite:
+        flags |= O_RDWR | O_CREAT;
+        break;
+      case OpenMode::kAppend:
+        flags |= O_RDWR | O_CREAT | O_APPEND;
+        break;
+      // Truncated only once the lock is held, so that a refused open leaves the file whole.
+      case OpenMode::kWrite:
+        flags |= O_RDWR | O_CREAT;
+        break;
+      case OpenMode::kCreateNew:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    }
+    int fd;
+    do fd = open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) throw DoorError(kErrFileExists, "create " + path + ": exists");
+    if (fd < 0) ThrowForErrno(errno, "open", path);
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      close(fd);
+      throw DoorError(kErrDeviceIo, "open " + path + ": is a directory");
+    }
+    return std::make_unique<PosixFile>(fd, path, mode == OpenMode::kAppend);
+  }
+
+  static bool StillNamed(PosixFile& file, const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    return file.Id() == FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+
   static bool ValidName(const std::string& name) {
     return !name.empty() && name.find('\0') == std::string::npos;
   }

@@ -33,6 +33,9 @@ std::string ExitReasonText(int reason) {
     case kExitForced: return "Forced Off By Sysop";
     // Our own text: another node's maintenance did not finish in time.
     case kExitMaintenanceWait: return "Maintenance Busy On Another Node";
+    // Our own text: no record number is left for a new player this month.
+    case kExitPlayerFileFull:
+      return "Player File Full - New Player Turned Away";
     default: return "";
   }
 }

@@ -94,6 +94,7 @@ bool UpdatesRecords(ExitReason reason) {
     // is written into them, and the maintenance is not waited for again. The caller's record
     // was saved after each hand.
     case kExitMaintenanceWait:
+    case kExitPlayerFileFull:
       return false;
     default:
       return true;
@@ -108,7 +109,9 @@ void UpdateRecordsAndBulletins(Door& door, ExitReason reason) {
   PutTextHere(door, " & ", Colour{14, kKeep});
   PutTextHere(door, "Bulletins", Colour{15, kKeep});
   PutTextHere(door, ".....", Colour{14, kKeep});
-  RunMaintenance(door);
+  // Another node's unfinished maintenance does not keep the caller's record from being saved:
+  // a save finds the caller's file whatever became of it.
+  TryMaintenance(door);
   SavePlayer(door);
   WriteBulletins(door);
 }
@@ -187,6 +190,9 @@ void ExitDoor(Door& door, ExitReason reason) {
     UpdateRecordsAndBulletins(door, reason);
   } else {
     ClearScreen(door);
+    if (reason == kExitPlayerFileFull)
+      PutText(door, "The player file is full this month: no new players until the next.", At{1, 1},
+              Colour{12, 0});
   }
   PutText(door, "Closing the ", At{3, 1}, Colour{15, 0});
   PutTextHere(door, door.config.bbsType, Colour{14, kKeep});

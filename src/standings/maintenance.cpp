@@ -1,9 +1,272 @@
 #include "standings/maintenance.h"
 
+#include <optional>
+#include <vector>
+
+#include "door/file_operation.h"
+#include "door/numbers.h"
+#include "door/text.h"
+#include "platform/errors.h"
+#include "standings/player_file.h"
+#include "standings/ranking.h"
+#include "standings/record_bytes.h"
+#include "term/message_library.h"
+
 namespace pr {
 
-// The day and month maintenance (champions, month close, archives) is not built yet; a door
-// without it keeps playing in the current player file. The league is on while LEAGUE.PR is there.
-void RunMaintenance(Door& door) { door.visit.leagueActive = door.os.files.Exists("LEAGUE.PR"); }
+namespace {
+
+constexpr const char* kPlayerFile = "PIP-RUSH.DAT";
+constexpr const char* kResultsFile = "PIP-RUSH.RES";
+constexpr const char* kMarkerFile = "PIP-RUSH.TMP";
+constexpr const char* kMarkerText = "Temp File For Multi-Node Maintenance.";
+// The month close writes these beside the files they replace; a close cut short leaves them.
+constexpr const char* kSortedFile = "PIP-RUSH.SRT";
+constexpr const char* kClosedChampionsFile = "PIP-RUSH.CHN";
+constexpr const char* kLeagueFile = "LEAGUE.PR";
+constexpr const char* kMasterFile = "MASTER.PR";
+constexpr const char* kTimeStampFile = "TIMESTMP.DAT";
+constexpr const char* kHandsFile = "PIP-RUSH.HND";
+
+constexpr double kMarkerWaitSeconds = 15;
+constexpr double kMarkerPollSeconds = 0.05;
+
+constexpr size_t kMonthlyScoreAt = 286;
+
+int MonthOf(const std::string& date) { return ReadWholeNumber(date.substr(0, 2)); }
+int YearOf(const std::string& date) {
+  return date.size() >= 10 ? ReadWholeNumber(date.substr(6, 4)) : 0;
+}
+
+bool SameMonth(const ChampionRecord& champions, const LocalTime& today) {
+  return MonthOf(champions.lastMonthDate) == today.month &&
+         YearOf(champions.lastMonthDate) == today.year;
+}
+
+std::unique_ptr<File> OpenFile(Door& door, const char* name, OpenMode mode, OpenKind kind) {
+  return door.os.files.Open(name, mode, kind, door.config.multiNode);
+}
+
+void RemoveIfThere(Door& door, const std::string& name) {
+  if (door.os.files.Exists(name)) door.os.files.Remove(name);
+}
+
+// The league's node score files: "PR" followed by anything and ".DAT", any letter case.
+void RemoveNodeFiles(Door& door) {
+  for (const std::string& name : door.os.files.List()) {
+    const std::string upper = UpperCase(name);
+    if (upper.size() >= 6 && upper.starts_with("PR") && upper.ends_with(".DAT"))
+      door.os.files.Remove(name);
+  }
+}
+
+void StartAfresh(Door& door, const LocalTime& today) {
+  RemoveIfThere(door, kPlayerFile);
+  RemoveNodeFiles(door);
+  RemoveIfThere(door, kMasterFile);
+  RemoveIfThere(door, kTimeStampFile);
+  FileOperation(door, [&] {
+    WriteChampions(*OpenChampionsFile(door, OpenKind::kExclusive), NewChampionRecord(today));
+  });
+}
+
+// Takes the marker in one step (the create fails while another node holds it), waiting up to
+// 15 seconds for another node's to go. False when it did not.
+bool TakeMarker(Door& door) {
+  for (double waited = 0;; waited += kMarkerPollSeconds) {
+    bool taken = FileOperation(door, [&] {
+      try {
+        OpenFile(door, kMarkerFile, OpenMode::kCreateNew, OpenKind::kShared)
+            ->WriteAt(0, std::string(kMarkerText) + "\r\n");
+        return true;
+      } catch (const DoorError& error) {
+        if (error.Number() != kErrFileExists) throw;
+        return false;
+      }
+    });
+    // Once the other node is done this run finds its work done too, and does nothing more.
+    if (taken) return true;
+    if (waited >= kMarkerWaitSeconds) return false;
+    WaitSeconds(door, kMarkerPollSeconds);
+  }
+}
+
+std::string DaysWon(int recNo, const ChampionRecord& champions) {
+  std::string days;
+  for (int d = 1; d <= 31; ++d) {
+    if (champions.dayChampionRecNo[d] == recNo)
+      days += std::to_string(d / 10) + std::to_string(d % 10);
+  }
+  return days;
+}
+
+struct ClosedMonth {
+  std::string results;
+  std::string sorted;
+  ChampionRecord champions;
+};
+
+// The month's results, the sorted player file and the champions record that closes it.
+ClosedMonth CloseInMemory(const std::string& players, ChampionRecord champions,
+                          const LocalTime& today) {
+  ClosedMonth closed;
+  const size_t count = players.size() / kPlayerRecordSize;
+  std::vector<int64_t> scores(count);
+  for (size_t n = 0; n < count; ++n) {
+    const std::string_view bytes(players.data() + n * kPlayerRecordSize, kPlayerRecordSize);
+    scores[n] = GetInt64(bytes, kMonthlyScoreAt);
+    if (scores[n] > 0) {
+      closed.results += EncodeResultRecord(DecodePlayerRecord(std::string(bytes)),
+                                           static_cast<int>(n + 1), champions);
+    }
+  }
+  closed.sorted.reserve(count * kPlayerRecordSize);
+  for (int n : RankOrder(scores))
+    closed.sorted.append(players, static_cast<size_t>(n) * kPlayerRecordSize, kPlayerRecordSize);
+
+  const std::string today10 = DateText(today);
+  champions.lastMonthChampion = PadOrCut(kNoChamp, 30);
+  champions.lastMonthScore = 0;
+  if (count > 0) {
+    const PlayerRecord best = DecodePlayerRecord(closed.sorted.substr(0, kPlayerRecordSize));
+    champions.lastMonthChampion = best.name;
+    champions.lastMonthScore = best.monthlyScore;
+    if (best.monthlyScore > champions.allTimeScore) {
+      champions.allTimeChampion = best.name;
+      champions.allTimeScore = best.monthlyScore;
+      champions.allTimeDate = today10;
+    }
+  }
+  champions.lastMonthDate = today10;
+  ClearDayChampions(champions);
+  champions.lastMaintenanceDay = static_cast<int16_t>(today.day);
+  closed.champions = champions;
+  return closed;
+}
+
+// A file written whole beside its place, on the disk before it is renamed into it. Kept open
+// with its lock, so that a node that opens it under the new name waits for the close.
+std::unique_ptr<File> WriteBeside(Door& door, const char* name, const std::string& bytes) {
+  auto file = OpenFile(door, name, OpenMode::kWrite, OpenKind::kExclusive);
+  file->WriteAt(0, bytes);
+  file->Sync();
+  return file;
+}
+
+// The files a month close holds until it is over.
+struct CloseHold {
+  std::unique_ptr<File> players, champions, results, sorted, closedChampions;
+  int month = 0;  // the month closed
+};
+
+// From the sorted file in place to the commit: the league, the archives, the deletions, then
+// the champions record that says the month is closed. A close cut short resumes here.
+void FinishClose(Door& door, int month) {
+  if (door.visit.leagueActive && door.league) door.league->MonthEnd(door);
+  const std::string m = std::to_string(month);
+  if (door.os.files.Exists(kPlayerFile))
+    door.os.files.Rename(kPlayerFile, std::string(kFileBase) + "." + m);
+  RemoveNodeFiles(door);
+  if (door.os.files.Exists(kMasterFile)) door.os.files.Rename(kMasterFile, "MASTER." + m);
+  RemoveIfThere(door, kTimeStampFile);
+  RemoveIfThere(door, kHandsFile);
+  door.os.files.Rename(kClosedChampionsFile, kChampionsFileName);
+}
+
+// Under the exclusive opens: the results, the sorted file renamed into place and the closed
+// champions record written beside its file. Nothing of the old month is changed before the
+// rename, and the rename is the one step after which the close resumes rather than restarts.
+std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
+  CloseHold hold;
+  hold.champions = OpenChampionsFile(door, OpenKind::kExclusive);
+  ChampionRecord champions = ReadChampions(door, *hold.champions);
+  if (SameMonth(champions, today)) {
+    // Another node closed it meanwhile: only the day is left.
+    champions.lastMaintenanceDay = static_cast<int16_t>(today.day);
+    WriteChampions(*hold.champions, champions);
+    return std::nullopt;
+  }
+  hold.month = MonthOf(champions.lastMonthDate);
+  hold.players = OpenFile(door, kPlayerFile, OpenMode::kReadWrite, OpenKind::kExclusive);
+  hold.results = OpenFile(door, kResultsFile, OpenMode::kWrite, OpenKind::kExclusive);
+  ClosedMonth closed = CloseInMemory(hold.players->ReadAll(), champions, today);
+  hold.results->WriteAt(0, closed.results);
+  hold.sorted = WriteBeside(door, kSortedFile, closed.sorted);
+  hold.closedChampions =
+      WriteBeside(door, kClosedChampionsFile, EncodeChampionRecord(closed.champions));
+  door.os.files.Rename(kSortedFile, kPlayerFile);
+  return hold;
+}
+
+// A close cut short: before the sorted file was renamed into place it starts again, after it
+// it is finished.
+void ResumeClose(Door& door) {
+  FileOperation(door, [&] {
+    auto champions = OpenChampionsFile(door, OpenKind::kExclusive);
+    auto players = OpenFile(door, kPlayerFile, OpenMode::kReadWrite, OpenKind::kExclusive);
+    if (!door.os.files.Exists(kClosedChampionsFile)) return;
+    if (door.os.files.Exists(kSortedFile)) {
+      door.os.files.Remove(kSortedFile);
+      door.os.files.Remove(kClosedChampionsFile);
+      return;
+    }
+    FinishClose(door, MonthOf(ReadChampions(door, *champions).lastMonthDate));
+  });
+}
+
+void DayOrMonthStep(Door& door, const LocalTime& today) {
+  if (door.os.files.Exists(kClosedChampionsFile)) ResumeClose(door);
+  if (SameMonth(ReadChampions(door), today)) {
+    FileOperation(door, [&] {
+      auto file = OpenChampionsFile(door, OpenKind::kExclusive);
+      ChampionRecord champions = ReadChampions(door, *file);
+      champions.lastMaintenanceDay = static_cast<int16_t>(today.day);
+      WriteChampions(*file, champions);
+    });
+    return;
+  }
+  ShowMessage(door, kMsgNewMonth, true);
+  std::optional<CloseHold> hold = FileOperation(door, [&] { return BeginClose(door, today); });
+  if (hold) FinishClose(door, hold->month);
+}
+
+}  // namespace
+
+bool LooksAfter(const ChampionRecord& champions, const LocalTime& today) {
+  return champions.lastMaintenanceDay == today.day && SameMonth(champions, today);
+}
+
+std::string EncodeResultRecord(const PlayerRecord& player, int recNo,
+                               const ChampionRecord& champions) {
+  std::string bytes(kResultRecordSize, '\0');
+  PutField(bytes, 0, player.name, 30);
+  PutInt64(bytes, 30, player.monthlyScore);
+  PutInt64(bytes, 38, 0);  // bonus
+  PutField(bytes, 46, DaysWon(recNo, champions), 62);
+  PutInt16(bytes, 108, player.daysPlayed);
+  PutInt16(bytes, 110, player.wins);
+  PutInt16(bytes, 112, player.freeHands);
+  return bytes;
+}
+
+bool TryMaintenance(Door& door) {
+  const LocalTime today = door.os.clock.Now();
+  door.visit.leagueActive = door.os.files.Exists(kLeagueFile);
+  if (!door.os.files.Exists(kChampionsFileName)) {
+    StartAfresh(door, today);
+    return true;
+  }
+  const ChampionRecord seen = ReadChampions(door);
+  if (LooksAfter(seen, today) && !door.os.files.Exists(kClosedChampionsFile)) return true;
+  // A marker left by a failed run stays for the sysop to see, as the waiting nodes do.
+  if (door.config.multiNode && !TakeMarker(door)) return false;
+  DayOrMonthStep(door, today);
+  if (door.config.multiNode) RemoveIfThere(door, kMarkerFile);
+  return true;
+}
+
+void RunMaintenance(Door& door) {
+  if (!TryMaintenance(door)) EndVisit(kExitMaintenanceWait);
+}
 
 }  // namespace pr

@@ -1,10 +1,27 @@
-// The daily and monthly maintenance.
+// The daily and monthly maintenance: the day step, the month close, the game started afresh.
 #pragma once
 
+#include <string>
+
 #include "door/door.h"
+#include "standings/champions.h"
 
 namespace pr {
 
+// Sets leagueActive and looks after a new day or month. False when another node's
+// maintenance did not finish in time (nothing was done).
+bool TryMaintenance(Door& door);
+// The same; ends the visit with exit reason 99 when another node's maintenance is unfinished.
 void RunMaintenance(Door& door);
+
+// Whether the champions record has looked after the date: the same day of the month, and
+// standings of the same month and year.
+bool LooksAfter(const ChampionRecord& champions, const LocalTime& today);
+
+// The results file's record of a player at the month's close; daysWon from the day
+// champions' record numbers, which refer to recNo's place before the sort.
+std::string EncodeResultRecord(const PlayerRecord& player, int recNo,
+                               const ChampionRecord& champions);
+inline constexpr int kResultRecordSize = 114;
 
 }  // namespace pr

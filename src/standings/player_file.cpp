@@ -7,6 +7,7 @@
 #include "door/text.h"
 #include "platform/errors.h"
 #include "standings/play_days.h"
+#include "standings/record_bytes.h"
 
 namespace pr {
 
@@ -29,38 +30,6 @@ constexpr size_t kPlayedDayAt = 438;
 constexpr size_t kExtraDaysAt = 502;
 
 constexpr int64_t kCurrencyScale = 10000;
-
-void PutInt(std::string& bytes, size_t at, uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint64_t GetUnsigned(const std::string& bytes, size_t at, int width) {
-  uint64_t value = 0;
-  for (int i = 0; i < width; ++i) {
-    value |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
-  }
-  return value;
-}
-
-int16_t GetInt16(const std::string& bytes, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(GetUnsigned(bytes, at, 2)));
-}
-
-int64_t GetInt64(const std::string& bytes, size_t at) {
-  return static_cast<int64_t>(GetUnsigned(bytes, at, 8));
-}
-
-void PutInt16(std::string& bytes, size_t at, int16_t value) {
-  PutInt(bytes, at, static_cast<uint16_t>(value), 2);
-}
-
-void PutInt64(std::string& bytes, size_t at, int64_t value) {
-  PutInt(bytes, at, static_cast<uint64_t>(value), 8);
-}
-
-void PutField(std::string& bytes, size_t at, const std::string& text, size_t width) {
-  bytes.replace(at, width, PadOrCut(text, width));
-}
 
 int64_t RecordOffset(int recNo) {
   if (recNo < 1) throw DoorError(kErrIllegalCall, "player record number " + std::to_string(recNo));
@@ -104,8 +73,17 @@ bool SignInOn(Door& door, File& file, int n) {
   if (n == 0) return false;
   visit.record = ReadPlayer(file, n);
   visit.playerRecNo = RecordNumber(n);
+  visit.playerFile = file.Id();
   if (BeginDay(visit, door.os.clock.Now())) WritePlayer(file, n, visit.record);
   return true;
+}
+
+// Whether the open player file is the one the caller signed in to, his record still at its
+// number. The name is checked too: a month's new file may reuse the old one's inode.
+bool HoldsTheCallersRecord(File& file, const Visit& visit) {
+  if (visit.playerFile && file.Id() != *visit.playerFile) return false;
+  if (visit.playerRecNo > PlayerCount(file)) return false;
+  return NameKey(ReadPlayer(file, visit.playerRecNo).name) == NameKey(visit.record.name);
 }
 
 }  // namespace
@@ -185,6 +163,8 @@ void FindOrCreatePlayer(Door& door, const std::string& userName) {
       auto file = OpenPlayerFile(door, OpenKind::kExclusive);
       int n = FindRecord(*file, key);
       if (n == 0) {
+        // Record numbers are int16: a full file turns the caller away, writing nothing.
+        if (PlayerCount(*file) >= kMostPlayers) EndVisit(kExitPlayerFileFull);
         n = RecordNumber(PlayerCount(*file) + 1);
         WritePlayer(*file, n, NewPlayerRecord(name, door.config.handsPerDay, DateText(now)));
       }
@@ -201,12 +181,27 @@ void FindOrCreatePlayer(Door& door, const std::string& userName) {
 void SavePlayer(Door& door) {
   Visit& visit = door.visit;
   if (visit.playerRecNo < 1) return;
-  FileOperation(door, [&] {
-    auto file = OpenPlayerFile(door, OpenKind::kShared);
-    visit.record.dailyScore[visit.playDay] = ToCurrency(visit.todayScore);
-    visit.record.monthlyScore = ToCurrency(visit.monthScore);
-    WritePlayer(*file, visit.playerRecNo, visit.record);
-  });
+  for (;;) {
+    const bool saved = FileOperation(door, [&] {
+      auto file = OpenPlayerFile(door, OpenKind::kShared);
+      // A month closed during the visit: the record number belongs to the closed month.
+      if (!HoldsTheCallersRecord(*file, visit)) return false;
+      visit.record.dailyScore[visit.playDay] = ToCurrency(visit.todayScore);
+      visit.record.monthlyScore = ToCurrency(visit.monthScore);
+      WritePlayer(*file, visit.playerRecNo, visit.record);
+      return true;
+    });
+    if (saved) return;
+    MoveIntoNewMonth(door);
+  }
+}
+
+void MoveIntoNewMonth(Door& door) {
+  Visit& visit = door.visit;
+  const int64_t unsaved = visit.monthScore - CurrencyToWhole(visit.record.monthlyScore);
+  FindOrCreatePlayer(door, door.caller.userName);
+  visit.todayScore += unsaved;
+  visit.monthScore += unsaved;
 }
 
 void LoadRunningTotals(Door& door) {

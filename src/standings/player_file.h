@@ -10,6 +10,9 @@
 
 namespace pr {
 
+// The most records the int16 record numbers can name.
+inline constexpr int kMostPlayers = 32767;
+
 // PIP-RUSH.DAT opened for reading and writing (created empty when missing) with the kind
 // the operation names.
 std::unique_ptr<File> OpenPlayerFile(Door& door, OpenKind kind);
@@ -20,7 +23,13 @@ PlayerRecord DecodePlayerRecord(const std::string& bytes);
 
 // Sign-in: finds or appends the caller's record, runs the day check, counts open days.
 void FindOrCreatePlayer(Door& door, const std::string& userName);
+// Writes the caller's record at playerRecNo; when a month was closed during the visit, into
+// the new month's file instead (MoveIntoNewMonth).
 void SavePlayer(Door& door);
+// The caller's record in the new month's file, found or made as the sign-in does: what he
+// scored before the close stays with the closed month, the points not yet saved then are
+// his in the new month, on today's day.
+void MoveIntoNewMonth(Door& door);
 // monthScore and todayScore from the record, however large: only play that adds to a total
 // past the int32 range is error 6.
 void LoadRunningTotals(Door& door);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "standings/champions.h"
 #include "standings/player_file.h"
 #include "terminal_screen.h"
 
@@ -68,6 +69,12 @@ void DoorDir::Remove(const std::string& name) const { fs::remove(path_ / name); 
 std::vector<std::string> DoorDir::LogLines() const { return SplitCrLf(Read("PIP-RUSH.LOG")); }
 
 std::vector<std::string> DoorDir::ErrorLines() const { return SplitCrLf(Read("PIP-RUSH.ERR")); }
+
+void DoorDir::WritePlayerFile(std::string_view bytes) const {
+  if (!Exists("PIP-RUSH.CHP"))
+    Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord(LocalTime{1996, 4, 1, 0})));
+  Write("PIP-RUSH.DAT", bytes);
+}
 
 std::vector<PlayerRecord> DoorDir::Players() const {
   std::string bytes = Read("PIP-RUSH.DAT");

@@ -34,6 +34,10 @@ class DoorDir {
   std::vector<std::string> ErrorLines() const;
   // Every record of PIP-RUSH.DAT.
   std::vector<PlayerRecord> Players() const;
+  // PIP-RUSH.DAT with the bytes given, as the player file of a month the maintenance has
+  // begun (April 1996, the month of the tests' clock): without a champions file the door
+  // would start afresh and delete it.
+  void WritePlayerFile(std::string_view bytes) const;
 
   // The plain text pieces of a message of the shipped library (between its control codes
   // and fields), as UTF-8.

@@ -59,7 +59,7 @@ struct Bbs {
     dir.Write("LEAGUE.PR", LeagueFile());
     std::string file;
     for (const Player& p : players) file += EncodePlayerRecord(Record(p));
-    dir.Write("PIP-RUSH.DAT", file);
+    dir.WritePlayerFile(file);
   }
   static PlayerRecord Record(const Player& p) {
     PlayerRecord record;
@@ -115,7 +115,7 @@ struct Bbs {
     PlayerRecord record = DecodePlayerRecord(file.substr((recNo - 1) * kPlayerRecordSize));
     record.monthlyScore = ToCurrency(score);
     file.replace((recNo - 1) * kPlayerRecordSize, kPlayerRecordSize, EncodePlayerRecord(record));
-    dir.Write("PIP-RUSH.DAT", file);
+    dir.WritePlayerFile(file);
   }
 
   int member;

@@ -159,7 +159,7 @@ TEST_F(PlayTest, AMonthlyScorePastThe32BitRangeSignsInAndIsKept) {
   record.monthlyScore = ToCurrency(kLargestWhole);
   record.lastPlayed = "03-31-1996";
   for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = 1;
-  dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
+  dir.WritePlayerFile(EncodePlayerRecord(record));
   {
     DoorProcess door(DoorIn(dir, {"LOCAL"}));
     ASSERT_TRUE(WaitForOpeningMenu(door, dir));

@@ -106,7 +106,7 @@ TEST_F(WriteNodeRecordTest, HoldsTheNodeFileExclusivelyAgainstAnotherNode) {
   } catch (const DoorError& error) {
     EXPECT_EQ(error.Number(), kErrPermission);
   }
-  EXPECT_GE(world.clock.Elapsed() - before, 25.0) << "retried once a second";
+  EXPECT_NEAR(world.clock.Elapsed() - before, 25.0, 0.1) << "retried for about 25 seconds";
   held.reset();
   Leave("Bob Brown", 2, 700, 1);
   EXPECT_EQ(Records("PR-2.DAT").size(), 2u);

@@ -118,12 +118,12 @@ TEST_F(ErrorTrapTest, StageStopUsesTheMessageOfTheStage) {
   EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
 }
 
-TEST_F(ErrorTrapTest, RetriesASharingConflictTwentyFiveTimesInMultiNode) {
+TEST_F(ErrorTrapTest, RetriesASharingConflictForAboutTwentyFiveSecondsInMultiNode) {
   door.config.multiNode = true;
   int attempts = 0;
-  EXPECT_EQ(ErrorNumberOf(Conflicting(1000, attempts)), kErrPermission);
-  EXPECT_EQ(attempts, 26);
-  EXPECT_DOUBLE_EQ(world.clock.Elapsed(), 26);
+  EXPECT_EQ(ErrorNumberOf(Conflicting(100000, attempts)), kErrPermission);
+  EXPECT_GT(attempts, 1000);  // tried again within milliseconds
+  EXPECT_NEAR(world.clock.Elapsed(), 25, 0.05);
 
   // Each operation has retries of its own.
   for (int round = 0; round < 2; ++round) {
@@ -176,7 +176,7 @@ TEST_F(ErrorTrapTest, WaitsOutAnotherNodesHold) {
   });
   EXPECT_EQ(bytes, "");
   EXPECT_EQ(attempts, 4);
-  EXPECT_DOUBLE_EQ(world.clock.Elapsed(), 3);
+  EXPECT_LT(world.clock.Elapsed(), 0.02);  // three short pauses, not three seconds
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "run_end_probe.h"
 #include "shell_fixture.h"
+#include "standings/champions.h"
 #include "standings/player_file.h"
 
 namespace pr::test {
@@ -50,6 +51,8 @@ void VisitReadyToExit(FakeWorld& world) {
   door.caller.logInLine = "IN: EVE 14:00 04-01-1996 Local Color";
   PlayerRecord record;
   record.name = PadOrCut("EVE", 30);
+  // The month the maintenance has begun: without it the door would start afresh.
+  world.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord(world.clock.Now())));
   world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
   door.visit.record = record;
   door.visit.playerRecNo = 1;
@@ -333,6 +336,8 @@ TEST_F(MainFlowTest, LeavingAtTheOpeningMenuKeepsTheStoredScores) {
   record.dailyScore[1] = ToCurrency(700);
   record.monthlyScore = ToCurrency(900);
   world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(record));
+  // A game under way: without a champions file the door would start afresh.
+  world.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord(world.clock.Now())));
   // The press-any-key prompt, then nothing: the time runs out at the opening menu, and the
   // exit saves the record before the game has taken the running totals.
   TypeKeys(" ");

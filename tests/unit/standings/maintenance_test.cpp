@@ -1,0 +1,250 @@
+#include "standings/maintenance.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "marker_library.h"
+#include "run_end_probe.h"
+#include "standings_data.h"
+
+namespace pr::test {
+namespace {
+
+class MaintenanceTest : public testing::Test {
+ protected:
+  MaintenanceTest() {
+    world.clock.Set(1996, 4, 10, 15 * 3600.0);
+    world.dir.Write("PIP-RUSH.SLB", MarkerLibrary('#'));
+  }
+  Door& door() { return *world.door; }
+  ChampionRecord Champions() const { return DecodeChampionRecord(world.dir.Read("PIP-RUSH.CHP")); }
+  void WriteChampions(const ChampionRecord& record) const {
+    world.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(record));
+  }
+  // A game under way in April, looked after on the 10th.
+  ChampionRecord April() const {
+    ChampionRecord record = NewChampionRecord(LocalTime{1996, 4, 10, 0});
+    record.allTimeChampion = Padded("OLD TIMER");
+    record.allTimeScore = 5000 * kPoints;
+    return record;
+  }
+  std::vector<PlayerRecord> Records(const std::string& name) const {
+    const std::string bytes = world.dir.Read(name);
+    std::vector<PlayerRecord> records;
+    for (size_t at = 0; at + 504 <= bytes.size(); at += 504)
+      records.push_back(DecodePlayerRecord(bytes.substr(at, 504)));
+    return records;
+  }
+  FakeWorld world;
+};
+
+TEST_F(MaintenanceTest, TheFirstRunEverStartsTheGameAfresh) {
+  for (const char* name : {"PIP-RUSH.DAT", "PR001.DAT", "pr17.dat", "MASTER.PR", "TIMESTMP.DAT"})
+    world.dir.Write(name, "old");
+  world.dir.Write("PRIZES.TXT", "kept");
+  world.dir.Write("LEAGUE.PR", "");
+  RunMaintenance(door());
+  for (const char* name : {"PIP-RUSH.DAT", "PR001.DAT", "pr17.dat", "MASTER.PR", "TIMESTMP.DAT"})
+    EXPECT_FALSE(world.dir.Exists(name)) << name;
+  EXPECT_TRUE(world.dir.Exists("PRIZES.TXT"));
+  EXPECT_EQ(world.dir.Read("PIP-RUSH.CHP"),
+            EncodeChampionRecord(NewChampionRecord(world.clock.Now())));
+  EXPECT_TRUE(door().visit.leagueActive);
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.RES"));
+}
+
+TEST_F(MaintenanceTest, TheSameDayChangesNothingAndANewDayOnlyTheDay) {
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}}));
+  const std::string players = world.dir.Read("PIP-RUSH.DAT");
+  RunMaintenance(door());
+  EXPECT_EQ(world.dir.Read("PIP-RUSH.CHP"), EncodeChampionRecord(April()));
+  EXPECT_FALSE(door().visit.leagueActive);
+
+  world.clock.Set(1996, 4, 11, 9 * 3600.0);
+  RunMaintenance(door());
+  ChampionRecord expected = April();
+  expected.lastMaintenanceDay = 11;
+  EXPECT_EQ(world.dir.Read("PIP-RUSH.CHP"), EncodeChampionRecord(expected));
+  EXPECT_EQ(world.dir.Read("PIP-RUSH.DAT"), players);
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.4"));
+}
+
+TEST_F(MaintenanceTest, ANewMonthIsClosed) {
+  ChampionRecord april = April();
+  april.dayChampionRecNo[3] = 2;
+  april.dayChampionRecNo[17] = 2;
+  april.dayChampionRecNo[5] = 1;
+  april.dayChampionRecNo[31] = 3;  // a player without points
+  WriteChampions(april);
+  world.dir.Write(
+      "PIP-RUSH.DAT",
+      PlayerFileOf({{"ANN", 300, 1, 2}, {"BOB", 900, 4, 6}, {"CID", 0}, {"DEE", 900, 2, 3}}));
+  world.dir.Write("MASTER.PR", "league");
+  world.dir.Write("PR5.DAT", "node");
+  world.dir.Write("TIMESTMP.DAT", "t");
+  world.dir.Write("PIP-RUSH.HND", "h");
+  world.dir.Write("PIP-RUSH.4", "last year's April");
+  world.dir.Write("PIP-RUSH.RES", std::string(1000, 'x'));
+  world.clock.Set(1996, 5, 2, 8 * 3600.0);
+  RunMaintenance(door());
+
+  // The results: players above 0 in file order, with the days they won.
+  const std::string results = world.dir.Read("PIP-RUSH.RES");
+  ASSERT_EQ(results.size(), 3u * 114);
+  EXPECT_EQ(results.substr(0, 30), Padded("ANN"));
+  EXPECT_EQ(results.substr(46, 62), Padded("05", 62));
+  EXPECT_EQ(results.substr(114, 30), Padded("BOB"));
+  EXPECT_EQ(results.substr(114 + 46, 62), Padded("0317", 62));
+  EXPECT_EQ(results[114 + 108], 6);
+  EXPECT_EQ(results[114 + 110], 4);
+  EXPECT_EQ(results.substr(228, 30), Padded("DEE"));
+  EXPECT_EQ(results.substr(228 + 38, 8), std::string(8, '\0'));
+
+  // The archive is the sorted file; equal scores keep their order.
+  const auto archived = Records("PIP-RUSH.4");
+  ASSERT_EQ(archived.size(), 4u);
+  const char* order[] = {"BOB", "DEE", "ANN", "CID"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(archived[i].name, Padded(order[i])) << i;
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.DAT"));
+  EXPECT_EQ(world.dir.Read("MASTER.4"), "league");
+  for (const char* name : {"MASTER.PR", "PR5.DAT", "TIMESTMP.DAT", "PIP-RUSH.HND", "PIP-RUSH.TMP",
+                           "PIP-RUSH.SRT", "PIP-RUSH.CHN"})
+    EXPECT_FALSE(world.dir.Exists(name)) << name;
+
+  const ChampionRecord closed = Champions();
+  EXPECT_EQ(closed.lastMonthChampion, Padded("BOB"));
+  EXPECT_EQ(closed.lastMonthScore, 900 * kPoints);
+  EXPECT_EQ(closed.lastMonthDate, "05-02-1996");
+  EXPECT_EQ(closed.allTimeChampion, Padded("OLD TIMER"));
+  EXPECT_EQ(closed.lastMaintenanceDay, 2);
+  for (int d = 1; d <= 31; ++d) {
+    EXPECT_EQ(closed.dayChampionRecNo[d], 0) << d;
+    EXPECT_EQ(closed.dayChampion[d], Padded("Nobody Yet")) << d;
+  }
+}
+
+TEST_F(MaintenanceTest, TheAllTimeTitleNeedsAHigherScore) {
+  for (int64_t best : {5000, 5001}) {
+    SCOPED_TRACE(best);
+    WriteChampions(April());
+    world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", best}}));
+    world.clock.Set(1996, 5, 2, 8 * 3600.0);
+    RunMaintenance(door());
+    EXPECT_EQ(Champions().allTimeChampion, Padded(best > 5000 ? "ANN" : "OLD TIMER"));
+    EXPECT_EQ(Champions().allTimeDate, best > 5000 ? "05-02-1996" : "04-10-1996");
+  }
+}
+
+TEST_F(MaintenanceTest, AnEmptyMonthClosesWithNoChampion) {
+  ChampionRecord april = April();
+  april.lastMonthChampion = Padded("MARCH WINNER");
+  april.lastMonthScore = 77 * kPoints;
+  WriteChampions(april);
+  world.clock.Set(1996, 5, 2, 8 * 3600.0);
+  RunMaintenance(door());
+  EXPECT_EQ(Champions().lastMonthChampion, Padded("No Champ"));
+  EXPECT_EQ(Champions().lastMonthScore, 0);
+  EXPECT_EQ(world.dir.Read("PIP-RUSH.RES"), "");
+  EXPECT_EQ(world.dir.Read("PIP-RUSH.4"), "");
+}
+
+TEST_F(MaintenanceTest, TheSameDayOfTheNextMonthAndAGapOfMonthsCloseTheStandingsMonth) {
+  const struct {
+    LocalTime when;
+    const char* archive;
+  } cases[] = {{{1996, 5, 10, 100}, "PIP-RUSH.4"},
+               {{1996, 9, 3, 100}, "PIP-RUSH.4"},
+               {{1997, 4, 10, 100}, "PIP-RUSH.4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(DateText(c.when));
+    FakeWorld fresh;
+    fresh.dir.Write("PIP-RUSH.SLB", MarkerLibrary('#'));
+    fresh.clock.Set(c.when.year, c.when.month, c.when.day, c.when.secondOfDay);
+    fresh.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(April()));
+    fresh.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}}));
+    RunMaintenance(*fresh.door);
+    EXPECT_TRUE(fresh.dir.Exists(c.archive));
+    EXPECT_FALSE(fresh.dir.Exists("PIP-RUSH.DAT"));
+    EXPECT_EQ(DecodeChampionRecord(fresh.dir.Read("PIP-RUSH.CHP")).lastMonthDate, DateText(c.when));
+  }
+}
+
+TEST_F(MaintenanceTest, ACloseCutShortAfterTheSortIsFinishedByTheNextRun) {
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}}));
+  // What a close killed just after renaming the sorted file into place leaves.
+  ChampionRecord closed = April();
+  closed.lastMonthChampion = Padded("BOB");
+  closed.lastMonthDate = "05-02-1996";
+  world.dir.Write("PIP-RUSH.CHN", EncodeChampionRecord(closed));
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"BOB", 20}, {"ANN", 10}}));
+  world.clock.Set(1996, 5, 2, 9 * 3600.0);
+  RunMaintenance(door());
+  EXPECT_EQ(Records("PIP-RUSH.4")[0].name, Padded("BOB"));
+  EXPECT_EQ(Champions().lastMonthChampion, Padded("BOB"));
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.CHN"));
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.DAT"));
+}
+
+TEST_F(MaintenanceTest, AnotherNodesUnfinishedMaintenanceEndsTheVisitAfterFifteenSeconds) {
+  door().config.multiNode = true;
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.TMP", "Temp File For Multi-Node Maintenance.\r\n");
+  world.clock.Set(1996, 4, 11, 9 * 3600.0);
+  EXPECT_EQ(EndReasonOf([&] { RunMaintenance(door()); }), kExitMaintenanceWait);
+  EXPECT_NEAR(world.clock.Elapsed(), 15, 0.2);
+  EXPECT_EQ(Champions().lastMaintenanceDay, 10);
+  EXPECT_TRUE(world.dir.Exists("PIP-RUSH.TMP"));
+
+  // Without the marker this node takes it, does the day and removes it.
+  world.dir.Write("PIP-RUSH.TMP", "");
+  std::filesystem::remove(world.dir.Path() / "PIP-RUSH.TMP");
+  RunMaintenance(door());
+  EXPECT_EQ(Champions().lastMaintenanceDay, 11);
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.TMP"));
+}
+
+}  // namespace
+}  // namespace pr::test
+
+namespace pr::test {
+namespace {
+
+TEST_F(MaintenanceTest, ASaveAfterTheMonthClosedWritesTheCallerIntoTheNewFileByName) {
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}, {"CID", 30}}));
+  door().caller.userName = "CID";
+  door().config.handsPerDay = 3;
+  FindOrCreatePlayer(door(), "CID");
+  ASSERT_EQ(door().visit.playerRecNo, 3);
+  door().visit.monthScore += 45;  // a hand not saved yet when the month closes
+  world.clock.Set(1996, 5, 1, 60);
+  RunMaintenance(door());
+  SavePlayer(door());
+  const auto players = Records("PIP-RUSH.DAT");
+  ASSERT_EQ(players.size(), 1u);  // no records of zeros before him
+  EXPECT_EQ(players[0].name, Padded("CID"));
+  EXPECT_EQ(players[0].monthlyScore, 45 * kPoints);
+  EXPECT_EQ(players[0].dailyScore[1], 45 * kPoints);
+  EXPECT_EQ(door().visit.playerRecNo, 1);
+  EXPECT_EQ(Records("PIP-RUSH.4")[0].monthlyScore, 30 * kPoints);  // the closed month as saved
+}
+
+TEST_F(MaintenanceTest, AFullPlayerFileTurnsANewCallerAwayWritingNothing) {
+  WriteChampions(April());
+  const std::string one = EncodePlayerRecord(RecordOf({"SOMEONE", 1}));
+  std::string full;
+  full.reserve(one.size() * kMostPlayers);
+  for (int i = 0; i < kMostPlayers; ++i) full += one;
+  world.dir.Write("PIP-RUSH.DAT", full);
+  EXPECT_EQ(EndReasonOf([&] { FindOrCreatePlayer(door(), "NEWCOMER"); }), kExitPlayerFileFull);
+  EXPECT_EQ(std::filesystem::file_size(world.dir.Path() / "PIP-RUSH.DAT"), full.size());
+  EXPECT_EQ(door().visit.playerRecNo, 0);
+}
+
+}  // namespace
+}  // namespace pr::test

@@ -1,0 +1,90 @@
+#include "standings/ranking.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fake_platform.h"
+#include "platform/posix.h"
+#include "standings_data.h"
+
+namespace pr::test {
+namespace {
+
+// The exchange sort the lists were first ranked with: neighbours swapped while the first
+// has the lower score, until a pass swaps nothing.
+std::vector<int> ExchangeSorted(std::vector<int64_t> scores) {
+  std::vector<int> order(scores.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+      if (scores[order[i]] < scores[order[i + 1]]) {
+        std::swap(order[i], order[i + 1]);
+        swapped = true;
+      }
+    }
+  }
+  return order;
+}
+
+TEST(RankOrderTest, HighestFirstAndEqualScoresInFileOrder) {
+  const std::vector<std::vector<int64_t>> cases = {
+      {},
+      {5},
+      {0, 0, 0},
+      {1250, 1250, 3000, 0, 1250},
+      {1, 2, 3, 4, 5, 6},
+      {9, 3, 9, 3, 9, 0, 12, 0},
+  };
+  for (const auto& scores : cases) EXPECT_EQ(RankOrder(scores), ExchangeSorted(scores));
+  EXPECT_EQ(RankOrder(std::vector<int64_t>{1250, 1250, 3000, 0, 1250}),
+            (std::vector<int>{2, 0, 1, 4, 3}));
+}
+
+TEST(RankOrderTest, AgreesWithTheExchangeSortOnManyDraws) {
+  uint64_t seed = 42;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<int64_t> scores(static_cast<size_t>(round % 40));
+    for (auto& s : scores)
+      s = static_cast<int64_t>((seed = seed * 6364136223846793005ULL + 1) >> 61);
+    EXPECT_EQ(RankOrder(scores), ExchangeSorted(scores));
+  }
+}
+
+TEST(RankedStandingsTest, ReadsEveryRecordOfTheFileInRankOrder) {
+  TempDir dir;
+  std::vector<Player> players;
+  for (int i = 0; i < 2500; ++i)
+    players.push_back(
+        {.name = "P" + std::to_string(i), .monthly = i % 7, .todayDay = 3, .today = i});
+  dir.Write("PIP-RUSH.DAT", PlayerFileOf(players) + std::string(100, 'x'));  // a torn tail
+  auto files = MakePosixFileSystem(dir.Path());
+  auto file = files->Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kShared, false);
+  const auto ranked = RankedStandings(*file, 3);
+  ASSERT_EQ(ranked.size(), 2500u);
+  EXPECT_EQ(ranked.front().name, Padded("P6"));
+  EXPECT_EQ(ranked.front().dayScore, 6 * kPoints);
+  EXPECT_EQ(ranked[1].name, Padded("P13"));
+  EXPECT_EQ(ranked.back().name, Padded("P2499"));
+  for (size_t i = 1; i < ranked.size(); ++i)
+    ASSERT_GE(ranked[i - 1].monthlyScore, ranked[i].monthlyScore) << i;
+}
+
+TEST(StandingTextTest, ScoresAndCentring) {
+  EXPECT_EQ(ScoreText(0), "0");
+  EXPECT_EQ(ScoreText(1250 * kPoints), "1,250");
+  EXPECT_EQ(ScoreText(1234567 * kPoints), "1,234,567");
+  EXPECT_EQ(ScoreText(15000), "2");  // 1.5 to the even neighbour
+  EXPECT_EQ(ScoreText(25000), "2");
+  // 40 - L / 2 with halves to the even neighbour.
+  EXPECT_EQ(CentredStart(27, "ALICE ADAMS", "1,250"), 18);  // 40 - 21.5
+  EXPECT_EQ(CentredStart(30, "No Champ", "0"), 20);         // 40 - 19.5
+  EXPECT_EQ(CentredStart(27, "BOB", "1,250"), 22);          // 40 - 17.5
+  EXPECT_EQ(CentredStart(30, "BOBO", "10"), 22);            // 40 - 18
+  EXPECT_EQ(RightAligned("12", 5), "   12");
+  EXPECT_EQ(RightAligned("1,000,000,000", 11), "1,000,000,000");
+}
+
+}  // namespace
+}  // namespace pr::test
