@@ -12,6 +12,9 @@ constexpr double kSecondsPerDay = 86400;
 void WaitSeconds(Door& door, double seconds) {
   double last = door.os.clock.Now().secondOfDay;
   double waited = 0;
+  // What was drawn and sent so far is shown while the door waits.
+  door.os.console.Present();
+  if (door.link) door.link->Flush();
   while (waited < seconds) {
     door.os.waiter.WaitForInput(seconds - waited, -1, -1);
     const double now = door.os.clock.Now().secondOfDay;

@@ -32,6 +32,7 @@ constexpr std::array<const char*, 14> kLineHelp = {
 void WaitForLocalKey(Door& door) {
   Console& console = door.os.console;
   if (console.InputFd() < 0) return;
+  console.Present();
   double last = door.os.clock.Now().secondOfDay;
   for (double waited = 0; waited < kMostKeyWait;) {
     if (!console.ReadKey().empty()) return;

@@ -91,18 +91,21 @@ class SocketLinkTest : public testing::Test {
 };
 
 TEST_F(SocketLinkTest, NegotiatesLikeADoorAndCarriesBytesBothWays) {
+  EXPECT_TRUE(link_->Flush());
   const std::string offer = Drain(peer_);
   for (std::string command : {std::string{kIac, kWill, 1}, std::string{kIac, kWill, 3},
                               std::string{kIac, kDont, 34}})
     EXPECT_NE(offer.find(command), std::string::npos) << testing::PrintToString(offer);
 
   link_->Send("Hello \xff\xdb");
+  EXPECT_TRUE(link_->Flush());
   EXPECT_EQ(Drain(peer_), "Hello \xff\xff\xdb");  // IAC escaped, CP437 passed as it is
 
   // The client agrees, asks for something a door does not do, and types.
   Put(peer_, std::string{kIac, kDo, 1, kIac, kDo, 24} + "ab" + std::string{kIac, kIac} + "\r\n" +
                  "c\r" + std::string(1, '\0') + "d");
   EXPECT_EQ(Receive(*link_, 7), "ab\xff\rc\rd");
+  EXPECT_TRUE(link_->Flush());
   EXPECT_EQ(Drain(peer_), (std::string{kIac, kWont, 24}));
   EXPECT_FALSE(link_->CarrierLost());
 }
@@ -152,6 +155,7 @@ TEST(TtyLinkTest, ATerminalLineIsRawWhileOpenAndRestoredOnClose) {
   Put(master, "x\r\x03");
   EXPECT_EQ(Receive(*link, 3), "x\r\x03");  // no line editing, no signals
   link->Send("\r\n\xb0");
+  EXPECT_TRUE(link->Flush());
   EXPECT_EQ(Drain(master), "\r\n\xb0");  // no output processing
 
   link->Close();

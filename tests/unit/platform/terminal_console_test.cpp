@@ -37,6 +37,7 @@ enum class Ending { kRestore, kExit, kSignal, kAbort, kReleased };
   }
   console->Screen().Write("Hello \x01\x1b");
   console->Refresh();
+  console->Present();
   std::string key;
   while (key.empty()) {
     pollfd p{console->InputFd(), POLLIN, 0};
@@ -45,6 +46,7 @@ enum class Ending { kRestore, kExit, kSignal, kAbort, kReleased };
   }
   console->Screen().Write(key == ExtendedKey(scan::kF10) ? "GOT F10" : "GOT OTHER");
   console->Refresh();
+  console->Present();
   if (ending == Ending::kSignal) {
     for (;;) pause();
   }
