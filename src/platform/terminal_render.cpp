@@ -134,12 +134,14 @@ class Painter {
   int atRow_ = 0, atCol_ = 0;    // where the terminal's cursor is, 0 when unknown
 };
 
-// The attribute most of the blank cells of the screen have.
+// The attribute most of the blank cells on black have: a terminal that clears in the
+// background set (most do) and one that clears to its default show those alike.
 uint8_t CommonBlankAttr(const ScreenModel& screen) {
-  std::array<int, 256> count{};
+  std::array<int, 16> count{};
+  count[7] = 1;  // light grey when there is no such blank
   for (int r = 1; r <= ScreenModel::kRows; ++r)
     for (int c = 1; c <= ScreenModel::kCols; ++c)
-      if (const Cell cell = screen.At(r, c); cell.ch == ' ') ++count[cell.attr];
+      if (const Cell cell = screen.At(r, c); cell.ch == ' ' && cell.attr < 16) ++count[cell.attr];
   return static_cast<uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
 }
 
