@@ -80,6 +80,8 @@ struct TermState {
   std::optional<Key> hotKey;
   double lastActivity = 0;  // the clock's monotonic reading at the last key
   bool chatEnded = false;
+  bool sending = false;    // the caller's output is being written: a nested send only queues
+  bool chatAsked = false;  // F7 came while the door waited to send: the next key wait chats
   bool keyboardFlag = false;
   std::string eraseLocal;   // erases the character left of the local cursor
   std::string eraseRemote;  // BS, blank, BS for the caller

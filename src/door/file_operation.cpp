@@ -30,6 +30,9 @@ int MostLockRetries() {
 void WaitSeconds(Door& door, double seconds) {
   double last = door.os.clock.Now().secondOfDay;
   double waited = 0;
+  // What was drawn and sent so far is shown while the door waits.
+  door.os.console.Present();
+  if (door.link) door.link->Flush();
   while (seconds - waited >= kWaitResolution) {
     door.os.waiter.WaitForInput(seconds - waited, -1, -1);
     const double now = door.os.clock.Now().secondOfDay;

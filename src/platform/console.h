@@ -25,8 +25,12 @@ class Console {
   virtual ~Console() = default;
   // The local screen. Writers change the model, then call Refresh.
   virtual ScreenModel& Screen() = 0;
-  // Shows the model's changes (the terminal is taken on the first call, not before) (and rings its bells) on the sysop's terminal, if there is one.
+  // The model has changed: its changes (and bells) are drawn on the sysop's terminal, if
+  // there is one, at the next Present, or by a Refresh once 20 ms have passed since the
+  // first change not drawn yet. The terminal is taken at the first drawing, not before.
   virtual void Refresh() = 0;
+  // Draws the changes not drawn yet, now: the door is about to wait.
+  virtual void Present() = 0;
   // One decoded key from the local keyboard, or "" when none is waiting. Never waits.
   virtual std::string ReadKey() = 0;
   // Descriptor that becomes readable when a local key may be waiting; -1 when there is none.
@@ -38,6 +42,9 @@ class Console {
   // The terminal is the caller's line (standard input/output handed over by the BBS): from
   // now on the console never draws on it nor reads it; the model is still kept.
   virtual void ReleaseTerminal() = 0;
+  // A caller is served on another line: should the sysop's terminal hang up, the console
+  // gives it up and the door carries on without it.
+  virtual void OutliveTerminal() = 0;
 };
 
 }  // namespace pr

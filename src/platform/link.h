@@ -1,6 +1,7 @@
 // The connection to the caller.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,8 +11,18 @@ namespace pr {
 class Link {
  public:
   virtual ~Link() = default;
-  // Sends all bytes in order; gives up quietly once carrier is lost.
+  // Queues the bytes for the line, in order; Flush writes them. Never waits.
   virtual void Send(std::string_view bytes) = 0;
+  // Writes as much of the queue as the line takes now, without waiting. True when nothing is
+  // left queued; once carrier is lost the queue is dropped.
+  virtual bool Flush() = 0;
+  // Bytes queued and not written yet.
+  virtual size_t Pending() const = 0;
+  // Descriptor that becomes writable when the line can take more; -1 when none.
+  virtual int OutputFd() const = 0;
+  // Gives the line up as a hang-up would (a caller who no longer reads): the queue is dropped
+  // and carrier is lost from now on.
+  virtual void Drop() = 0;
   // A received byte is waiting. Never waits.
   virtual bool ByteWaiting() = 0;
   // The next received byte, 0-255; -1 when none is waiting.

@@ -50,6 +50,51 @@ bool IsControllingTerminal(int fd) {
   return same;
 }
 
+// Takes every subnegotiation (IAC SB ... IAC SE) off the caller's stream before the telnet
+// parser sees it: the door answers none, and the parser, once its buffer is full, would hand
+// the rest of an over-long one on as keys. Only IAC SE ends one.
+class SubnegotiationFilter {
+ public:
+  std::string Take(std::string_view bytes) {
+    std::string kept;
+    for (const char c : bytes) {
+      const auto b = static_cast<uint8_t>(c);
+      switch (state_) {
+        case State::kData:
+          if (b == TELNET_IAC)
+            state_ = State::kIac;
+          else
+            kept += c;
+          break;
+        case State::kIac:
+          if (b == TELNET_SB) {
+            state_ = State::kSub;
+            break;
+          }
+          kept += static_cast<char>(TELNET_IAC);
+          kept += c;
+          state_ = b >= TELNET_WILL && b <= TELNET_DONT ? State::kOption : State::kData;
+          break;
+        case State::kOption:
+          kept += c;
+          state_ = State::kData;
+          break;
+        case State::kSub:
+          if (b == TELNET_IAC) state_ = State::kSubIac;
+          break;
+        case State::kSubIac:
+          state_ = b == TELNET_SE ? State::kData : State::kSub;
+          break;
+      }
+    }
+    return kept;
+  }
+
+ private:
+  enum class State { kData, kIac, kOption, kSub, kSubIac };
+  State state_ = State::kData;
+};
+
 // How the line is reached: where to read and write, and whether it is ours to close.
 struct LineSetup {
   int inFd = -1;
@@ -75,7 +120,41 @@ class DescriptorLink : public Link {
   void Send(std::string_view bytes) override {
     if (lost_ || closed_ || bytes.empty()) return;
     if (telnet_) telnet_send(telnet_, bytes.data(), bytes.size());
-    else WriteRaw(bytes.data(), bytes.size());
+    else
+      Queue(bytes.data(), bytes.size());
+  }
+
+  bool Flush() override {
+    while (outAt_ < out_.size() && !lost_ && !closed_) {
+      const ssize_t w = WriteNow(out_.data() + outAt_, out_.size() - outAt_);
+      if (w > 0) {
+        outAt_ += static_cast<size_t>(w);
+      } else if (w < 0 && errno == EINTR) {
+        continue;
+      } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // The line is busy (flow control, a full buffer); a modem that drops carrier
+        // meanwhile holds it busy for good.
+        if (watchCd_ && !CarrierDetect()) lost_ = true;
+        break;
+      } else {
+        lost_ = true;  // the caller is gone: EPIPE, a reset, EIO after a hang-up
+      }
+    }
+    if (outAt_ == out_.size() || lost_ || closed_) {
+      out_.clear();
+      outAt_ = 0;
+    }
+    return out_.empty();
+  }
+
+  size_t Pending() const override { return out_.size() - outAt_; }
+
+  int OutputFd() const override { return closed_ || lost_ ? -1 : outFd_; }
+
+  void Drop() override {
+    lost_ = true;
+    out_.clear();
+    outAt_ = 0;
   }
 
   bool ByteWaiting() override {
@@ -153,14 +232,16 @@ class DescriptorLink : public Link {
     telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
     // Clients that start in line mode are told plainly to leave it.
     static constexpr char kDontLinemode[] = {'\xff', '\xfe', TELNET_TELOPT_LINEMODE};
-    WriteRaw(kDontLinemode, sizeof kDontLinemode);
+    Queue(kDontLinemode, sizeof kDontLinemode);
   }
 
   static void TelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
     auto* self = static_cast<DescriptorLink*>(user);
     switch (event->type) {
       case TELNET_EV_DATA: self->TakeTelnetData(event->data.buffer, event->data.size); break;
-      case TELNET_EV_SEND: self->WriteRaw(event->data.buffer, event->data.size); break;
+      case TELNET_EV_SEND:
+        self->Queue(event->data.buffer, event->data.size);
+        break;
       default: break;  // negotiation is answered by the option table
     }
   }
@@ -189,30 +270,33 @@ class DescriptorLink : public Link {
     char chunk[4096];
     ssize_t n = read(inFd_, chunk, sizeof chunk);
     if (n > 0) {
-      if (telnet_) telnet_recv(telnet_, chunk, static_cast<size_t>(n));
-      else received_.append(chunk, static_cast<size_t>(n));
+      if (telnet_) {
+        const std::string kept =
+            subnegotiations_.Take(std::string_view(chunk, static_cast<size_t>(n)));
+        telnet_recv(telnet_, kept.data(), kept.size());
+      } else
+        received_.append(chunk, static_cast<size_t>(n));
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
       lost_ = true;  // end of file, EIO after a hang-up, a reset connection
     }
   }
 
-  void WriteRaw(const char* data, size_t size) {
-    while (size > 0 && !lost_) {
-      ssize_t w = outSocket_ ? send(outFd_, data, size, MSG_NOSIGNAL) : write(outFd_, data, size);
-      if (w > 0) {
-        data += w;
-        size -= static_cast<size_t>(w);
-      } else if (w < 0 && errno == EINTR) {
-        continue;
-      } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // The line is busy (flow control, a full buffer): wait for room while carrier holds.
-        pollfd p{outFd_, POLLOUT, 0};
-        if (poll(&p, 1, 250) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) lost_ = true;
-        if (watchCd_ && !CarrierDetect()) lost_ = true;
-      } else {
-        lost_ = true;
-      }
-    }
+  void Queue(const char* data, size_t size) {
+    if (!lost_ && !closed_) out_.append(data, size);
+  }
+
+  // One write that never waits, whatever mode the descriptor was handed over in.
+  ssize_t WriteNow(const char* data, size_t size) {
+    if (outSocket_) return send(outFd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    // The descriptor may be shared with the BBS: its blocking mode is put back at once.
+    const int flags = fcntl(outFd_, F_GETFL);
+    const bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
+    if (blocking) fcntl(outFd_, F_SETFL, flags | O_NONBLOCK);
+    const ssize_t w = write(outFd_, data, size);
+    const int error = errno;
+    if (blocking) fcntl(outFd_, F_SETFL, flags);
+    errno = error;
+    return w;
   }
 
   bool CarrierDetect() const {
@@ -234,8 +318,11 @@ class DescriptorLink : public Link {
   bool ignoredHangUp_ = false;
   struct sigaction oldHangUp_ {};
   telnet_t* telnet_ = nullptr;
+  SubnegotiationFilter subnegotiations_;
   std::string received_;
   size_t pos_ = 0;
+  std::string out_;  // queued for the line; out_[outAt_] is the next byte to write
+  size_t outAt_ = 0;
 };
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -26,12 +27,20 @@ constexpr int kEscapePauseMs = 30;
 constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
                             SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
 
+// Changes to the screen are drawn together: at most once in this time, and whenever the door
+// is about to wait.
+constexpr auto kRedrawPause = std::chrono::milliseconds(20);
+
 // Colours off, cursor shown, the shell's screen back.
 constexpr char kLeaveTerminal[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // What a signal handler or the exit needs to give the terminal back. One console per process
 // takes the terminal, so this is the only copy.
 volatile sig_atomic_t gTaken = 0;
+// With a caller on another line the sysop's terminal may go away: its hang-up is noted here
+// and looked at by the console, instead of ending the door.
+volatile sig_atomic_t gOutlive = 0;
+volatile sig_atomic_t gHungUp = 0;
 termios gSavedTermios;
 struct sigaction gOldActions[std::size(kSignals)];
 
@@ -45,6 +54,10 @@ void GiveBackTerminal() {
 }
 
 void OnSignal(int sig) {
+  if (sig == SIGHUP && gOutlive) {
+    gHungUp = 1;
+    return;
+  }
   GiveBackTerminal();
   struct sigaction dflt {};
   dflt.sa_handler = SIG_DFL;
@@ -65,6 +78,17 @@ class TerminalConsole : public Console {
   ScreenModel& Screen() override { return screen_; }
 
   void Refresh() override {
+    NoticeHangUp();
+    const auto now = std::chrono::steady_clock::now();
+    if (!undrawnSince_)
+      undrawnSince_ = now;
+    else if (now - *undrawnSince_ >= kRedrawPause)
+      Present();
+  }
+
+  void Present() override {
+    NoticeHangUp();
+    undrawnSince_.reset();
     const int bells = screen_.TakeBells();
     if (!Usable() || !Take()) return;
     std::string bytes = RenderScreen(shown_ ? &*shown_ : nullptr, screen_, displayKind_ == 1);
@@ -75,6 +99,7 @@ class TerminalConsole : public Console {
   }
 
   std::string ReadKey() override {
+    NoticeHangUp();
     if (!Usable() || !Take()) return "";
     if (!decoder_.KeyReady()) ReadAvailable(0);
     while (decoder_.Holding() && !decoder_.KeyReady() && Usable())
@@ -82,19 +107,26 @@ class TerminalConsole : public Console {
     return decoder_.TakeKey();
   }
 
-  int InputFd() const override { return Usable() ? kInFd : -1; }
+  int InputFd() const override { return Usable() && !gHungUp ? kInFd : -1; }
 
   int DisplayKind() const override { return displayKind_; }
 
   void Restore() override {
-    if (!taken_) return;
-    taken_ = false;
-    GiveBackTerminal();
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gOldActions[i], nullptr);
+    // The last screen is drawn before the terminal is given back.
+    if (taken_ && undrawnSince_) Present();
+    const bool lastWords = shown_ || undrawnSince_;
+    undrawnSince_.reset();
+    shown_.reset();
+    if (taken_) {
+      taken_ = false;
+      GiveBackTerminal();
+      gOutlive = 0;
+      for (size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &gOldActions[i], nullptr);
+    }
     // The alternate screen is gone with the door's last words (a usage or stage message, the
     // closing lines): leave them on the sysop's own screen as plain text.
-    if (shown_ && !released_) WriteAll(PlainText(*shown_));
-    shown_.reset();
+    if (lastWords && Usable()) WriteAll(PlainText(screen_));
   }
 
   void ReleaseTerminal() override {
@@ -102,8 +134,28 @@ class TerminalConsole : public Console {
     Restore();
   }
 
+  void OutliveTerminal() override {
+    if (!Usable()) return;
+    gOutlive = 1;
+    Take();  // from now on a hang-up is caught
+  }
+
  private:
   bool Usable() const { return hasTerminal_ && !released_ && !gone_; }
+
+  // A hang-up the signal handler noted: the terminal is gone for good (it answers no more),
+  // or someone sent the signal by hand, which ends the door as it always did.
+  void NoticeHangUp() {
+    if (!gHungUp) return;
+    gHungUp = 0;
+    termios modes{};
+    if (tcgetattr(kInFd, &modes) == 0) {
+      GiveBackTerminal();
+      signal(SIGHUP, SIG_DFL);
+      raise(SIGHUP);
+    }
+    gone_ = true;
+  }
 
   // Raw mode without echo, the alternate screen, and every way out restoring them.
   bool Take() {
@@ -176,6 +228,7 @@ class TerminalConsole : public Console {
   bool gone_ = false;
   ScreenModel screen_;
   std::optional<ScreenModel> shown_;
+  std::optional<std::chrono::steady_clock::time_point> undrawnSince_;
   KeyDecoder decoder_;
 };
 

@@ -1,6 +1,9 @@
 #include "platform/terminal_render.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +19,13 @@ constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 std::string CursorTo(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
+
+// The SGR colour codes of a PC attribute's foreground and background.
+int AnsiForeground(uint8_t attr) {
+  const int fg = attr & 0x0F;
+  return fg < 8 ? 30 + kAnsiOf[fg] : 90 + kAnsiOf[fg - 8];
+}
+int AnsiBackground(uint8_t attr) { return 40 + kAnsiOf[(attr >> 4) & 0x07]; }
 
 // A cell whose colours are equal shows nothing on a PC; without colours it must show blank.
 char32_t GlyphOf(Cell cell, bool colour) {
@@ -34,63 +44,132 @@ std::string AttributeSgr(uint8_t attr, bool colour) {
     if (bg != 0) sgr += ";7";
     return sgr + "m";
   }
-  const int fgCode = fg < 8 ? 30 + kAnsiOf[fg] : 90 + kAnsiOf[fg - 8];
-  return "\x1b[0;" + std::to_string(fgCode) + ";" + std::to_string(40 + kAnsiOf[bg]) + "m";
+  return "\x1b[0;" + std::to_string(AnsiForeground(attr)) + ";" +
+         std::to_string(AnsiBackground(attr)) + "m";
 }
 
-std::string RenderScreen(const ScreenModel* shown, const ScreenModel& next, bool colour) {
-  constexpr int kRows = ScreenModel::kRows, kCols = ScreenModel::kCols;
-  // Unchanged cells between two changes are drawn through when that is shorter than a move.
-  constexpr int kGapDrawn = 4;
-  auto changed = [&](int r, int c) { return !shown || !(shown->At(r, c) == next.At(r, c)); };
+namespace {
 
-  std::string out;
-  std::string sgr;  // the attribute set on the terminal, "" when unknown
-  int atRow = 0, atCol = 0;  // where the terminal's cursor is, 0 when unknown
-  bool cursorShown = shown ? shown->CursorVisible() : true;
-  bool drew = false;
-  auto startDrawing = [&] {
-    if (drew) return;
-    drew = true;
-    if (cursorShown) out += "\x1b[?25l";  // no cursor flying over the screen while drawing
-    cursorShown = false;
-  };
-  if (!shown) {
-    startDrawing();
-    sgr = AttributeSgr(7, colour);
-    out += sgr + "\x1b[2J";
+// What the renderer has put on the terminal so far, and the bytes that did it.
+class Painter {
+ public:
+  Painter(bool colour, bool cursorShown) : colour_(colour), cursorShown_(cursorShown) {}
+
+  // The cursor is hidden while drawing: no cursor flying over the screen.
+  void StartDrawing() {
+    if (drew_) return;
+    drew_ = true;
+    if (cursorShown_) out_ += "\x1b[?25l";
+    cursorShown_ = false;
   }
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kCols;) {
-      if (!changed(r, c)) {
-        ++c;
-        continue;
-      }
-      int end = c;
-      for (int k = c + 1; k <= kCols && k - end <= kGapDrawn; ++k)
-        if (changed(r, k)) end = k;
-      startDrawing();
-      if (atRow != r || atCol != c) out += CursorTo(r, c);
-      for (int k = c; k <= end; ++k) {
-        const Cell cell = next.At(r, k);
-        std::string want = AttributeSgr(cell.attr, colour);
-        if (want != sgr) {
-          out += want;
-          sgr = std::move(want);
+
+  // Clears the terminal in the attribute; its cursor stays where it was.
+  void Clear(uint8_t attr) {
+    StartDrawing();
+    attr_.reset();
+    SetAttr(attr);
+    out_ += "\x1b[2J";
+  }
+
+  // The cells of next that differ from what the terminal shows (before).
+  void DrawChanges(const ScreenModel& before, const ScreenModel& next) {
+    constexpr int kRows = ScreenModel::kRows, kCols = ScreenModel::kCols;
+    // Unchanged cells between two changes are drawn through when that is shorter than a move.
+    constexpr int kGapDrawn = 4;
+    auto changed = [&](int r, int c) { return !(before.At(r, c) == next.At(r, c)); };
+    for (int r = 1; r <= kRows; ++r) {
+      for (int c = 1; c <= kCols;) {
+        if (!changed(r, c)) {
+          ++c;
+          continue;
         }
-        AppendUtf8(out, GlyphOf(cell, colour));
+        int end = c;
+        for (int k = c + 1; k <= kCols && k - end <= kGapDrawn; ++k)
+          if (changed(r, k)) end = k;
+        StartDrawing();
+        if (atRow_ != r || atCol_ != c) out_ += CursorTo(r, c);
+        for (int k = c; k <= end; ++k) {
+          const Cell cell = next.At(r, k);
+          SetAttr(cell.attr);
+          AppendUtf8(out_, GlyphOf(cell, colour_));
+        }
+        atRow_ = r;
+        atCol_ = end + 1;
+        if (atCol_ > kCols) atRow_ = atCol_ = 0;  // the terminal may hold a pending wrap there
+        c = end + 1;
       }
-      atRow = r;
-      atCol = end + 1;
-      if (atCol > kCols) atRow = atCol = 0;  // the terminal may hold a pending wrap there
-      c = end + 1;
     }
   }
-  const bool moved = !shown || shown->CursorRow() != next.CursorRow() ||
-                     shown->CursorCol() != next.CursorCol();
-  if (drew || moved) out += CursorTo(next.CursorRow(), next.CursorCol());
-  if (next.CursorVisible() != cursorShown) out += next.CursorVisible() ? "\x1b[?25h" : "\x1b[?25l";
-  return out;
+
+  // The cursor where next has it; moved says the terminal's cursor may be elsewhere.
+  std::string Finish(const ScreenModel& next, bool moved) {
+    if (drew_ || moved) out_ += CursorTo(next.CursorRow(), next.CursorCol());
+    if (next.CursorVisible() != cursorShown_)
+      out_ += next.CursorVisible() ? "\x1b[?25h" : "\x1b[?25l";
+    return std::move(out_);
+  }
+
+ private:
+  // In colour only the part that changes is sent; the first time, or without colours, all.
+  void SetAttr(uint8_t attr) {
+    if (attr_ == attr) return;
+    if (!colour_ || !attr_) {
+      out_ += AttributeSgr(attr, colour_);
+    } else {
+      std::string params;
+      if (AnsiForeground(*attr_) != AnsiForeground(attr))
+        params = std::to_string(AnsiForeground(attr));
+      if (AnsiBackground(*attr_) != AnsiBackground(attr))
+        params += (params.empty() ? "" : ";") + std::to_string(AnsiBackground(attr));
+      if (!params.empty()) out_ += "\x1b[" + params + "m";
+    }
+    attr_ = attr;
+  }
+
+  const bool colour_;
+  bool cursorShown_;
+  bool drew_ = false;
+  std::string out_;
+  std::optional<uint8_t> attr_;  // set on the terminal; none when unknown
+  int atRow_ = 0, atCol_ = 0;    // where the terminal's cursor is, 0 when unknown
+};
+
+// The attribute most of the blank cells on black have: a terminal that clears in the
+// background set (most do) and one that clears to its default show those alike.
+uint8_t CommonBlankAttr(const ScreenModel& screen) {
+  std::array<int, 16> count{};
+  count[7] = 1;  // light grey when there is no such blank
+  for (int r = 1; r <= ScreenModel::kRows; ++r)
+    for (int c = 1; c <= ScreenModel::kCols; ++c)
+      if (const Cell cell = screen.At(r, c); cell.ch == ' ' && cell.attr < 16) ++count[cell.attr];
+  return static_cast<uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+}
+
+// The screen cleared first, then what is not blank drawn.
+std::string RenderCleared(const ScreenModel* shown, const ScreenModel& next, bool colour) {
+  Painter painter(colour, shown ? shown->CursorVisible() : true);
+  const uint8_t blank = CommonBlankAttr(next);
+  painter.Clear(blank);
+  ScreenModel cleared;
+  cleared.ScrollRect(1, 1, ScreenModel::kRows, ScreenModel::kCols, 0, blank);
+  painter.DrawChanges(cleared, next);
+  return painter.Finish(next, true);
+}
+
+}  // namespace
+
+std::string RenderScreen(const ScreenModel* shown, const ScreenModel& next, bool colour) {
+  if (!shown) return RenderCleared(nullptr, next, colour);
+  Painter painter(colour, shown->CursorVisible());
+  painter.DrawChanges(*shown, next);
+  const bool moved =
+      shown->CursorRow() != next.CursorRow() || shown->CursorCol() != next.CursorCol();
+  std::string changes = painter.Finish(next, moved);
+  // A screen that changed much is often shorter to clear and draw again.
+  constexpr size_t kWorthClearing = 512;
+  if (changes.size() < kWorthClearing) return changes;
+  std::string cleared = RenderCleared(shown, next, colour);
+  return cleared.size() < changes.size() ? cleared : changes;
 }
 
 int DisplayKindFor(const char* noColor, const char* term) {

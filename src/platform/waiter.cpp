@@ -21,11 +21,12 @@ int TimeoutMs(double seconds) {
 class PollWaiter : public Waiter {
  public:
   // A signal ends the wait early; the caller's loop looks again and waits on.
-  void WaitForInput(double seconds, int fdA, int fdB) override {
-    pollfd fds[2];
+  void WaitForInputOrRoom(double seconds, int fdA, int fdB, int outFd) override {
+    pollfd fds[3];
     nfds_t n = 0;
     for (int fd : {fdA, fdB})
       if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
+    if (outFd >= 0) fds[n++] = pollfd{outFd, POLLOUT, 0};
     poll(n ? fds : nullptr, n, TimeoutMs(seconds));
   }
 };

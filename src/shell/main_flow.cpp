@@ -181,6 +181,9 @@ void DoorStart(Door& door) {
 void ExitDoor(Door& door, ExitReason reason) {
   door.caller.exitReason = reason;
   door.run.exiting = true;
+  // The visit's last screen is shown before the exit's file work begins.
+  door.os.console.Present();
+  if (door.link) door.link->Flush();
   // The sysop's force-back key has shown its own line: the visit ends without the update.
   if (reason == kExitForced) {
     WriteActivityLog(door, reason);

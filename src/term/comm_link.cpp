@@ -1,12 +1,53 @@
 #include "term/comm_link.h"
 
 #include "door/port_setting.h"
+#include "platform/clock.h"
 #include "term/keys.h"
 #include "term/message_library.h"
 
 namespace pr {
 
 namespace {
+
+// Past this much queued output the door writes without waiting for its next wait.
+constexpr size_t kMostQueued = 16 * 1024;
+// A line that takes no byte for this long has a caller who no longer reads.
+constexpr double kStallSeconds = 60;
+// The last output of a run is dropped once the line has taken no byte for this long.
+constexpr double kClosingStallSeconds = 5;
+constexpr double kSecondsPerDay = 86400;
+
+// Set while the queue is written: a send made meanwhile (a sysop key's status line, the
+// end of a visit) only queues, behind what is already waiting.
+class SendingScope {
+ public:
+  explicit SendingScope(TermState& term) : term_(term) { term_.sending = true; }
+  ~SendingScope() { term_.sending = false; }
+  SendingScope(const SendingScope&) = delete;
+  SendingScope& operator=(const SendingScope&) = delete;
+
+ private:
+  TermState& term_;
+};
+
+// Writes the queue while the line takes it, waiting in between; false once it has taken no
+// byte for the seconds given.
+template <class WaitForRoom>
+bool WriteWhileTaken(Door& door, double stallSeconds, WaitForRoom&& wait) {
+  Link& link = *door.link;
+  double quiet = 0;
+  double last = door.os.clock.Now().secondOfDay;
+  for (;;) {
+    const size_t before = link.Pending();
+    if (link.Flush()) return true;
+    const double now = door.os.clock.Now().secondOfDay;
+    const double passed = now >= last ? now - last : now + kSecondsPerDay - last;  // the day turned
+    last = now;
+    quiet = link.Pending() < before ? 0 : quiet + passed;
+    if (quiet >= stallSeconds) return false;
+    wait(stallSeconds - quiet);
+  }
+}
 
 // A plain console line on the local screen, outside the output layer.
 void ConsoleLine(Door& door, std::string_view text) {
@@ -26,7 +67,11 @@ void OpenCommLink(Door& door) {
   // the caller's, not the sysop's. Another inherited descriptor leaves the console alone.
   if (IsOwnStandardLine(request.port)) door.os.console.ReleaseTerminal();
   door.link = door.os.links.Open(request);
-  if (!door.link) return;  // a port setting of 0: nothing reaches the caller
+  if (!door.link) return;  // a port setting that names no port: nothing reaches the caller
+  // The caller is on a line of his own: the sysop closing his terminal must not end the call.
+  if (!IsOwnStandardLine(request.port)) door.os.console.OutliveTerminal();
+  // A caller who never gets as far as a key is timed out from here.
+  door.term.lastActivity = door.os.clock.Monotonic();
   if (door.term.fossilInUse) {
     // The link backend stands in for the resident driver: an open link is a driver that
     // answered.
@@ -48,11 +93,30 @@ void CheckCarrier(Door& door) {
 }
 
 void SendRemote(Door& door, std::string_view bytes) {
-  if (door.link && !bytes.empty()) door.link->Send(bytes);
+  if (!door.link || bytes.empty()) return;
+  door.link->Send(bytes);
+  if (door.link->Pending() >= kMostQueued) FlushRemote(door);
+}
+
+void FlushRemote(Door& door) {
+  if (!door.link || door.term.sending) return;
+  {
+    SendingScope scope(door.term);
+    if (!WriteWhileTaken(door, kStallSeconds,
+                         [&](double seconds) { WaitForLineRoom(door, seconds); }))
+      door.link->Drop();
+  }
+  CheckCarrier(door);
 }
 
 void CloseCommLink(Door& door) {
-  if (door.link) door.link->Close();
+  if (door.link) {
+    Link& link = *door.link;
+    WriteWhileTaken(door, kClosingStallSeconds, [&](double seconds) {
+      door.os.waiter.WaitForInputOrRoom(seconds, -1, -1, link.OutputFd());
+    });
+    link.Close();
+  }
   door.term.portOpen = false;
 }
 

@@ -11,7 +11,15 @@ void OpenCommLink(Door& door);
 // Leaves the door with exit reason 8 when the caller has hung up.
 void CheckCarrier(Door& door);
 // REQUIRES: CheckCarrier ran just before; not in local mode.
+// Queues the bytes for the caller: they go out together when the door next waits
+// (FlushRemote), or at once when much is queued.
 void SendRemote(Door& door, std::string_view bytes);
+// Writes what is queued for the caller, waiting while his line is busy. The wait serves the
+// sysop's keys and keeps the time limit and the inactivity time-out; a line that takes no
+// byte for 60 seconds has lost its caller (exit reason 8).
+void FlushRemote(Door& door);
+// Writes what is left while the line takes it (a stalled line is given 5 seconds), then
+// closes it.
 void CloseCommLink(Door& door);
 
 }  // namespace pr

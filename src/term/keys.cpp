@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/console.h"
 #include "term/comm_link.h"
@@ -86,6 +87,7 @@ double SecondsToTimeOut(Door& door) {
 
 // Blocks until a key may be waiting on the sides asked for, or the seconds have passed.
 void BlockForKeys(Door& door, double seconds, bool local, bool remote) {
+  FlushOutput(door);
   const int fdA = local ? door.os.console.InputFd() : -1;
   const int fdB = remote && door.link ? door.link->InputFd() : -1;
   door.os.waiter.WaitForInput(std::max(seconds, kShortestWait), fdA, fdB);
@@ -97,6 +99,28 @@ void BlockForKeys(Door& door, double seconds, bool local, bool remote) {
   PutTextHere(door, "5", Colour{4, kKeep});
   PutTextHere(door, " minutes! ", Colour{15, kKeep});
   EndVisit(kExitTimeOut);
+}
+
+// The checks that open every pass of a wait; each may end the visit.
+void PassChecks(Door& door) {
+  // Measured on the monotonic clock: an idle caller is timed out across midnight too.
+  if (!door.term.localMode &&
+      door.os.clock.Monotonic() - door.term.lastActivity >= kInactivitySeconds)
+    InactivityTimeOut(door);
+  CheckCarrier(door);
+  CheckTimeLeft(door, false);
+}
+
+// The sysop's keys while output waits for the line: his function keys are served at once, a
+// chat (which sends and waits itself) at the next key wait; the keys he types are dropped.
+void ServeSysopKeysWhileSending(Door& door) {
+  for (std::string key = door.os.console.ReadKey(); !key.empty(); key = door.os.console.ReadKey()) {
+    if (!IsExtendedKey(key)) continue;
+    if (key[1] == scan::kF7)
+      door.term.chatAsked = true;
+    else
+      ServeSysopKey(door, key[1]);
+  }
 }
 
 }  // namespace
@@ -118,11 +142,8 @@ void BeginInput(Door& door) {
 Key WaitForKey(Door& door) {
   TermState& term = door.term;
   for (;;) {
-    // Measured on the monotonic clock: an idle caller is timed out across midnight too.
-    if (!term.localMode && door.os.clock.Monotonic() - term.lastActivity >= kInactivitySeconds)
-      InactivityTimeOut(door);
-    CheckCarrier(door);
-    CheckTimeLeft(door, false);
+    PassChecks(door);
+    if (std::exchange(term.chatAsked, false)) ServeSysopKey(door, scan::kF7);
     if (term.chatEnded) {
       term.chatEnded = false;
       return Key(NamedKey::kEndOfChat);
@@ -153,6 +174,20 @@ Key WaitForKey(Door& door) {
 
 void WaitForKeyOrMinute(Door& door) {
   BlockForKeys(door, SecondsToMinuteChange(door), true, !door.term.localMode);
+}
+
+void WaitForLineRoom(Door& door, double seconds) {
+  int keyboard = -1;
+  // The exit and the fatal report only finish their output.
+  if (!door.run.exiting && !door.run.reported) {
+    PassChecks(door);
+    ServeSysopKeysWhileSending(door);
+    seconds = std::min({seconds, SecondsToMinuteChange(door), SecondsToTimeOut(door)});
+    keyboard = door.os.console.InputFd();
+  }
+  door.os.console.Present();
+  const int line = door.link ? door.link->OutputFd() : -1;
+  door.os.waiter.WaitForInputOrRoom(std::max(seconds, kShortestWait), keyboard, -1, line);
 }
 
 Key GetKey(Door& door, KeyFilter filter, std::string_view prompt) {

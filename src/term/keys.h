@@ -31,6 +31,10 @@ void BeginInput(Door& door);
 Key WaitForKey(Door& door);
 // Blocks until a key may be waiting on either side or the minutes of the time left change.
 void WaitForKeyOrMinute(Door& door);
+// One pass of a wait for the caller's line to take more output, at most the seconds given.
+// In a visit the pass runs the inactivity, carrier and time checks and serves the sysop's
+// function keys (a chat opens at the next key wait); any of them may end the visit.
+void WaitForLineRoom(Door& door, double seconds);
 
 // One key passing the filter, as typed (not upper-cased). The prompt is written first, at
 // the current position in the current colours.

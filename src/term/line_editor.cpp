@@ -132,6 +132,8 @@ Key ToolKey(Door& door) {
     if (!key.empty()) return ToolKeyOf(key);
     const int fd = console.InputFd();
     if (fd < 0) EndProgram();
+    // The console draws what changed before the tool waits for the sysop.
+    console.Present();
     door.os.waiter.WaitForInput(kKeyWaitSeconds, fd, -1);
   }
 }

@@ -166,6 +166,11 @@ void ClearLines(Door& door, int firstRow, int col, int lastRow) {
   door.os.console.Refresh();
 }
 
+void FlushOutput(Door& door) {
+  door.os.console.Present();
+  FlushRemote(door);
+}
+
 ScreenCell ReadScreenCell(Door& door, int row, int col) {
   const Cell cell = door.os.console.Screen().At(row, col);
   return ScreenCell{cell.ch, cell.attr, cell.attr % 16, cell.attr / 16};

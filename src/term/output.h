@@ -31,12 +31,17 @@ enum class LineEnd {
   kNewLine,  // CR LF to the caller, a new line on the local screen
 };
 
+// The caller's bytes are collected and the sysop's screen is drawn in batches: both go out
+// when the door next waits (FlushOutput), in the order they were written.
 void PutText(Door& door, std::string text, At at, Colour colour, LineEnd lineEnd = LineEnd::kNone);
 void PutTextHere(Door& door, std::string text, Colour colour);
 void SetColour(Door& door, Colour colour);
 // Clears the caller's screen and the local rows 1-23 to black, cursor at the top left.
 void ClearScreen(Door& door);
 void ClearLines(Door& door, int firstRow, int col, int lastRow);
+// Before a wait: draws the sysop's screen and writes what is queued for the caller (see
+// FlushRemote: this may end the visit).
+void FlushOutput(Door& door);
 // A mono caller sees black, grey, dark grey and white only: the foreground a colour code
 // asks for (bg is the background asked with it, or kKeep), and the background.
 int MonoForeground(int fg, int bg);

@@ -1,11 +1,13 @@
 // A remote caller's visit under the sysop's and the clock's control: the sysop's chat, the
-// time limit, the inactivity time-out and a caller who hangs up during the game.
+// time limit, the inactivity time-out, a caller who hangs up during the game or stops
+// reading, the sysop's terminal going away, and what the caller's line carries.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,6 +39,23 @@ std::unique_ptr<TerminalScreen> ScreenUpTo(const std::string& transcript, std::s
   return screen;
 }
 
+// The first screen a stream of output shows, read up to each escape sequence, that holds;
+// nullptr when none does. The sysop's screen is drawn in batches: a frame shows whole only
+// once its batch is read.
+std::unique_ptr<TerminalScreen> FirstScreenWhere(
+    const std::string& transcript, TerminalScreen::Encoding encoding,
+    const std::function<bool(const TerminalScreen&)>& holds) {
+  auto screen = std::make_unique<TerminalScreen>(encoding);
+  for (size_t at = 0; at < transcript.size();) {
+    size_t next = transcript.find('\x1b', at + 1);
+    if (next == std::string::npos) next = transcript.size();
+    screen->Feed(std::string_view(transcript).substr(at, next - at));
+    if (holds(*screen)) return screen;
+    at = next;
+  }
+  return nullptr;
+}
+
 // Rows 6-16, columns 17-64: the cells under the chat window.
 std::vector<std::string> UnderTheWindow(const TerminalScreen& screen) {
   std::vector<std::string> rows;
@@ -62,13 +81,14 @@ class RemoteVisitTest : public testing::Test {
     RemoveTitlePictures(dir);
   }
 
-  void Start(int minutes, std::string fakeTime = kFirstOfApril) {
+  void Start(int minutes, std::string fakeTime = kFirstOfApril,
+             CallerKind line = CallerKind::kPty) {
     DoorSysCaller caller;
     caller.local = false;
     caller.minutes = minutes;
     dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
     DoorOptions options = DoorIn(dir, {}, std::move(fakeTime));
-    options.caller = CallerKind::kPty;
+    options.caller = line;
     options.callerFd = 3;
     door = std::make_unique<DoorProcess>(options);
   }
@@ -86,6 +106,10 @@ class RemoteVisitTest : public testing::Test {
   // From the menu into a fresh hand: the hand has begun and counts for the day.
   testing::AssertionResult ToTheBoard() {
     if (auto shown = ToTheMenu(); !shown) return shown;
+    return FromTheMenuToTheBoard();
+  }
+
+  testing::AssertionResult FromTheMenuToTheBoard() {
     door->SendCaller("1");
     if (auto shown = door->WaitUntil([&] { return ShowsFreshBoard(door->CallerScreen()); },
                                      "a fresh board on the caller's screen");
@@ -225,16 +249,19 @@ TEST_F(RemoteVisitTest, FiveMinutesWithoutAKeyEndTheVisitAndSaveTheRecord) {
       {"caller", door->CallerTranscript(), TerminalScreen::Encoding::kCp437},
       {"sysop", door->Transcript(), TerminalScreen::Encoding::kUtf8},
   };
+  auto noticeAlone = [](const TerminalScreen& screen) {
+    for (int row = 2; row <= 23; ++row)
+      if (!RightTrim(screen.RowText(row)).empty()) return false;
+    return RightTrim(screen.RowText(1)) == "No input in 5 minutes!";
+  };
   for (const Side& side : sides) {
     SCOPED_TRACE(side.name);
-    auto screen = ScreenUpTo(side.transcript, " minutes! ", side.encoding);
-    ASSERT_TRUE(screen) << "no time-out notice";
-    EXPECT_EQ(screen->Text(1, 1, 22), "No input in 5 minutes!");
+    ASSERT_TRUE(ScreenUpTo(side.transcript, " minutes! ", side.encoding)) << "no time-out notice";
+    auto screen = FirstScreenWhere(side.transcript, side.encoding, noticeAlone);
+    ASSERT_TRUE(screen) << "the notice never stood alone on a cleared screen";
     EXPECT_EQ(screen->CellFg(1, 1), 15);
     EXPECT_EQ(screen->CellFg(1, 13), 4);
     EXPECT_EQ(screen->CellFg(1, 15), 15);
-    for (int row = 2; row <= 23; ++row)
-      EXPECT_EQ(RightTrim(screen->RowText(row)), "") << "row " << row << " not cleared";
   }
   EXPECT_TRUE(ShowsTheUpdateOnce(door->Transcript()));
   ExpectOutLine("14:05", "14:59", "No-Input Time-Out");
@@ -250,6 +277,76 @@ TEST_F(RemoteVisitTest, HangingUpDuringTheHandSavesTheRecord) {
   EXPECT_TRUE(ShowsTheUpdateOnce(door->Transcript()));
   ExpectOutLine("14:05", "14:06", "Carrier Dropped");
   ExpectRecordWithTheHandBegun();
+}
+
+// A caller whose client keeps the connection but reads nothing more: once his line has
+// taken no byte for a minute he is gone, his record saved and the time of the end logged.
+TEST_F(RemoteVisitTest, ACallerWhoStopsReadingIsEndedWithinAMinute) {
+  if (!FastClockAvailable()) GTEST_SKIP() << "no libfaketime to run the clock fast";
+  // A minute on a clock sixty times as fast: a second.
+  Start(45, "1996-04-01 14:00:00 x60", CallerKind::kTelnetSocket);
+  ASSERT_TRUE(ToTheBoard());
+  door->StopReadingCaller();
+  // Each key moves the cursor on the board: far more output than the line holds.
+  std::string keys;
+  while (keys.size() < 6 * 1024) keys += "6464";
+  door->SendCallerRaw(keys);
+  EXPECT_TRUE(door->ExitsCleanly(20));
+  // The hand began at 14:00 and a minute of silence from the line ends the visit.
+  ExpectOutLine("14:01", "14:04", "Carrier Dropped");
+  ExpectRecordWithTheHandBegun();
+}
+
+// The sysop closes his terminal window while a caller on a socket plays: the door gives the
+// console up and serves the caller to the end of his visit.
+TEST_F(RemoteVisitTest, ClosingTheSysopsTerminalLeavesTheCallerPlaying) {
+  Start(45, kFirstOfApril, CallerKind::kTelnetSocket);
+  ASSERT_TRUE(ToTheMenu());
+  ASSERT_TRUE(door->WaitUntilReady(3));
+  door->CloseSysopTerminal();
+  ASSERT_TRUE(FromTheMenuToTheBoard());
+  door->SendCaller("D");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 39)));
+  door->SendCaller("Q");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 41)));
+  door->SendCaller("N");
+  EXPECT_TRUE(door->ExitsCleanly());
+  EXPECT_TRUE(door->CallerScreen().Contains("Closing the Synchronet Door"));
+  ExpectOutLine("14:05", "14:06", "Normal Exit");
+  ExpectRecordWithTheHandBegun();
+}
+
+// A subnegotiation longer than any telnet parser holds is discarded to its end: none of it,
+// nor what follows it before its end, is taken as a key.
+TEST_F(RemoteVisitTest, AnOverLongSubnegotiationIsNeverTakenAsKeys) {
+  Start(45, kFirstOfApril, CallerKind::kTelnetSocket);
+  ASSERT_TRUE(ToTheMenu());
+  ASSERT_TRUE(door->WaitUntilReady(3));
+  door->SendCallerRaw("\xff\xfa\x18" + std::string(16400, 'x') + "4");
+  ASSERT_TRUE(door->WaitUntilReady(3));
+  door->Drain(0.2);
+  EXPECT_FALSE(door->CallerScreen().Contains(Sample(dir, 35))) << "the 4 was taken as a key";
+  door->SendCallerRaw("\xff\xf0");
+  door->SendCaller("4");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 35)));
+  door->SendCaller("y");
+  EXPECT_TRUE(door->ExitsCleanly());
+  ExpectOutLine("14:05", "14:06", "Quit Before Playing");
+}
+
+// What the door sends for one key of the game goes out together: one write to the caller's
+// line and one drawing of the sysop's screen, not a write per piece.
+TEST_F(RemoteVisitTest, AMoveOnTheBoardIsAFewWritesNotOnePerPiece) {
+  Start(45);
+  ASSERT_TRUE(ToTheBoard());
+  const long before = door->WriteCalls();
+  ASSERT_GE(before, 0) << "no write count in /proc";
+  door->SendCaller("6");
+  ASSERT_TRUE(door->WaitUntil([&] { return TileColour(door->CallerScreen(), 2) == 12; },
+                              "the cursor on tile 2 on the caller's screen"));
+  ASSERT_TRUE(door->WaitUntilReady(3));
+  // The caller's write and the sysop's drawing; one more drawing if the move took 20 ms.
+  EXPECT_LE(door->WriteCalls() - before, 3);
 }
 
 // Another node holds the player file while the exit writes its lines, so the caller's hang-up

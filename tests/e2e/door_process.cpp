@@ -315,6 +315,21 @@ void DoorProcess::HangUp() {
   callerOpen_ = false;
 }
 
+void DoorProcess::CloseSysopTerminal() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  masterOpen_ = false;
+}
+
+long DoorProcess::WriteCalls() const {
+  std::ifstream io("/proc/" + std::to_string(DoorPid()) + "/io");
+  std::string name;
+  long value = 0;
+  while (io >> name >> value)
+    if (name == "syscw:") return value;
+  return -1;
+}
+
 void DoorProcess::ReadSysop() {
   char buffer[8192];
   for (;;) {
@@ -399,7 +414,7 @@ bool DoorProcess::PumpOnce(int timeoutMs) {
     sysopAt = n;
     fds[n++] = {master_, POLLIN, 0};
   }
-  if (callerOpen_) {
+  if (callerOpen_ && callerReading_) {
     callerAt = n;
     fds[n++] = {caller_, POLLIN, 0};
   }

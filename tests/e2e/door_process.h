@@ -97,6 +97,13 @@ class DoorProcess {
   const std::string& CallerTranscript() const { return callerTranscript_; }
   // Drops the caller's line as a modem losing carrier would.
   void HangUp();
+  // The caller keeps his line but reads nothing more from it (a stalled client).
+  void StopReadingCaller() { callerReading_ = false; }
+  // Closes the sysop's terminal, as closing his terminal window does: the door's controlling
+  // terminal hangs up.
+  void CloseSysopTerminal();
+  // The write calls the door has made so far (all descriptors), from /proc.
+  long WriteCalls() const;
 
   // Reads the program's output until the condition holds or the seconds pass.
   testing::AssertionResult WaitFor(std::string_view text, double seconds = kStepSeconds);
@@ -154,6 +161,7 @@ class DoorProcess {
   int pidfd_ = -1;
   bool masterOpen_ = false;
   bool callerOpen_ = false;
+  bool callerReading_ = true;
   std::optional<ExitStatus> status_;
 };
 

@@ -47,6 +47,47 @@ std::string FakeConsole::RowText(int row) const {
   return text;
 }
 
+double FakeLink::Now() const { return clock_ ? clock_->Elapsed() : 0; }
+
+void FakeLink::Send(std::string_view bytes) {
+  sent_ += bytes;  // every byte the door sends, also to a line that is gone
+  if (!CarrierLost()) queued_ += bytes;
+}
+
+bool FakeLink::HasRoom() const {
+  if (!room_) return true;
+  size_t room = *room_;
+  for (const auto& r : rooms_)
+    if (r.at <= Now() + 1e-9) room += r.value;
+  return room > 0;
+}
+
+std::optional<double> FakeLink::NextRoomAt() const {
+  if (HasRoom()) return Now();
+  if (rooms_.empty()) return std::nullopt;
+  return rooms_.front().at;
+}
+
+bool FakeLink::Flush() {
+  if (CarrierLost()) queued_.clear();
+  while (!rooms_.empty() && rooms_.front().at <= Now() + 1e-9) {
+    *room_ += rooms_.front().value;
+    rooms_.pop_front();
+  }
+  const size_t n = room_ ? std::min(*room_, queued_.size()) : queued_.size();
+  if (n > 0) {
+    writes_.push_back(queued_.substr(0, n));
+    queued_.erase(0, n);
+    if (room_) *room_ -= n;
+  }
+  return queued_.empty();
+}
+
+void FakeLink::Drop() {
+  dropped_ = true;
+  queued_.clear();
+}
+
 bool FakeLink::ByteWaiting() {
   const double now = clock_ ? clock_->Elapsed() : 0;
   return !incoming_.empty() && incoming_.front().at <= now + 1e-9;
@@ -59,10 +100,7 @@ int FakeLink::ReadByte() {
   return b;
 }
 
-bool FakeLink::CarrierLost() {
-  const double now = clock_ ? clock_->Elapsed() : 0;
-  return dropAt_ && *dropAt_ <= now + 1e-9;
-}
+bool FakeLink::CarrierLost() { return dropped_ || (dropAt_ && *dropAt_ <= Now() + 1e-9); }
 
 std::optional<double> FakeLink::NextByteAt() const {
   std::optional<double> next;
@@ -80,7 +118,7 @@ std::unique_ptr<Link> FakeLinkOpener::Open(const LinkRequest& request) {
   return link;
 }
 
-void FakeWaiter::WaitForInput(double seconds, int fdA, int fdB) {
+void FakeWaiter::WaitForInputOrRoom(double seconds, int fdA, int fdB, int outFd) {
   ++waits_;
   // A door waiting for keys no test will type would wait forever in fake time.
   if (clock_.Elapsed() > kRunawaySeconds)
@@ -92,6 +130,9 @@ void FakeWaiter::WaitForInput(double seconds, int fdA, int fdB) {
     target = std::min(target, std::max(*k, clock_.Elapsed()));
   if (link_ && watched(kFakeLinkFd)) {
     if (auto b = link_->NextByteAt()) target = std::min(target, std::max(*b, clock_.Elapsed()));
+  }
+  if (link_ && outFd == kFakeLinkOutFd) {
+    if (auto r = link_->NextRoomAt()) target = std::min(target, std::max(*r, clock_.Elapsed()));
   }
   // A loop that waits again and again for what is already there never lets time move.
   stillWaits_ = target > clock_.Elapsed() ? 0 : stillWaits_ + 1;

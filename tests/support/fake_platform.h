@@ -19,6 +19,7 @@ namespace pr::test {
 // only when it is asked to watch them, as poll() does.
 inline constexpr int kFakeConsoleFd = 1000;
 inline constexpr int kFakeLinkFd = 1001;
+inline constexpr int kFakeLinkOutFd = 1002;
 
 // A clock that moves only when told (or when the fake waiter waits). Its monotonic reading
 // moves with Advance only: Set and SetSecond change the time of day as a sysop would.
@@ -51,11 +52,13 @@ class FakeConsole : public Console {
  public:
   ScreenModel& Screen() override { return screen_; }
   void Refresh() override { ++refreshes_; }
+  void Present() override { ++presents_; }
   std::string ReadKey() override;
   int InputFd() const override { return kFakeConsoleFd; }
   int DisplayKind() const override { return displayKind_; }
   void Restore() override { ++restores_; }
   void ReleaseTerminal() override { released_ = true; }
+  void OutliveTerminal() override { outlives_ = true; }
 
   // Queues a key, available from the given elapsed time on.
   void Type(const std::string& key, double at = 0) { keys_.push_back({at, key}); }
@@ -70,22 +73,38 @@ class FakeConsole : public Console {
   ScreenModel screen_;
   int displayKind_ = 1;
   int refreshes_ = 0;
+  int presents_ = 0;
   int restores_ = 0;
   bool released_ = false;
+  bool outlives_ = false;
   const FakeClock* clock_ = nullptr;
 
  private:
   std::deque<Timed<std::string>> keys_;
 };
 
+// Records every byte sent, in order (sent_), and each write that took bytes off the queue
+// (writes_). The line takes everything until Stall(); then only the room it is given.
 class FakeLink : public Link {
  public:
-  void Send(std::string_view bytes) override { sent_ += bytes; }
+  void Send(std::string_view bytes) override;
+  bool Flush() override;
+  size_t Pending() const override { return queued_.size(); }
+  int OutputFd() const override { return kFakeLinkOutFd; }
+  void Drop() override;
   bool ByteWaiting() override;
   int ReadByte() override;
   bool CarrierLost() override;
   int InputFd() const override { return kFakeLinkFd; }
   void Close() override { closed_ = true; }
+
+  // From now on the line takes no byte beyond the room made for it.
+  void Stall() { room_ = 0; }
+  // The line takes that many more bytes from the given elapsed time on.
+  void MakeRoom(size_t bytes, double at) { rooms_.push_back({at, bytes}); }
+  // Whether the line would take a byte now, and when it next will.
+  bool HasRoom() const;
+  std::optional<double> NextRoomAt() const;
 
   void Receive(const std::string& bytes, double at = 0) {
     for (char c : bytes) incoming_.push_back({at, static_cast<uint8_t>(c)});
@@ -96,12 +115,18 @@ class FakeLink : public Link {
   std::string TakeSent() { return std::exchange(sent_, {}); }
 
   std::string sent_;
+  std::vector<std::string> writes_;
   bool closed_ = false;
+  bool dropped_ = false;
   const FakeClock* clock_ = nullptr;
 
  private:
+  double Now() const;
   std::deque<Timed<uint8_t>> incoming_;
   std::optional<double> dropAt_;
+  std::string queued_;
+  std::optional<size_t> room_;  // unlimited until stalled
+  std::deque<Timed<size_t>> rooms_;
 };
 
 class FakeLinkOpener : public LinkOpener {
@@ -120,7 +145,7 @@ class FakeWaiter : public Waiter {
   static constexpr double kRunawaySeconds = 2 * 86400.0;
   static constexpr int kSpinWaits = 100000;
   FakeWaiter(FakeClock& clock, FakeConsole& console) : clock_(clock), console_(console) {}
-  void WaitForInput(double seconds, int fdA, int fdB) override;
+  void WaitForInputOrRoom(double seconds, int fdA, int fdB, int outFd) override;
   FakeLink* link_ = nullptr;
   int waits_ = 0;
 

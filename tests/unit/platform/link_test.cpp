@@ -92,20 +92,78 @@ class SocketLinkTest : public testing::Test {
 };
 
 TEST_F(SocketLinkTest, NegotiatesLikeADoorAndCarriesBytesBothWays) {
+  EXPECT_TRUE(link_->Flush());
   const std::string offer = Drain(peer_);
   for (std::string command : {std::string{kIac, kWill, 1}, std::string{kIac, kWill, 3},
                               std::string{kIac, kDont, 34}})
     EXPECT_NE(offer.find(command), std::string::npos) << testing::PrintToString(offer);
 
   link_->Send("Hello \xff\xdb");
+  EXPECT_TRUE(link_->Flush());
   EXPECT_EQ(Drain(peer_), "Hello \xff\xff\xdb");  // IAC escaped, CP437 passed as it is
 
   // The client agrees, asks for something a door does not do, and types.
   Put(peer_, std::string{kIac, kDo, 1, kIac, kDo, 24} + "ab" + std::string{kIac, kIac} + "\r\n" +
                  "c\r" + std::string(1, '\0') + "d");
   EXPECT_EQ(Receive(*link_, 7), "ab\xff\rc\rd");
+  EXPECT_TRUE(link_->Flush());
   EXPECT_EQ(Drain(peer_), (std::string{kIac, kWont, 24}));
   EXPECT_FALSE(link_->CarrierLost());
+}
+
+// The door answers no subnegotiation: each is taken off the stream to its IAC SE, however
+// long, and an IAC IAC inside one does not end it.
+TEST_F(SocketLinkTest, SubnegotiationsAreNeverKeysWhateverTheirLength) {
+  const char kSb = '\xfa', kSe = '\xf0';
+  Put(peer_, std::string{'a', kIac, kSb, 31, 0, 80, 0, 24, kIac, kSe} + "b");
+  EXPECT_EQ(Receive(*link_, 2), "ab");
+  // Longer than the telnet parser's buffer, the stream cut up as a network would.
+  const std::string longOne = std::string{kIac, kSb, 24} + std::string(16400, 'x') + "4" +
+                              std::string{kIac, kIac} + "5" + std::string{kIac, kSe} + "c";
+  for (size_t at = 0; at < longOne.size(); at += 3000) Put(peer_, longOne.substr(at, 3000));
+  EXPECT_EQ(Receive(*link_, 1), "c");
+  EXPECT_FALSE(link_->ByteWaiting());
+  // Commands around them still work.
+  Put(peer_, std::string{kIac, kDo, 3, kIac, kSb, 1, kIac, kSe, kIac, kWill, 24} + "d");
+  EXPECT_EQ(Receive(*link_, 1), "d");
+}
+
+// The queue is written as the line takes it, never waiting: what the line cannot take stays
+// queued, in order, until there is room.
+TEST_F(SocketLinkTest, WhatTheLineCannotTakeStaysQueuedInOrder) {
+  ASSERT_TRUE(link_->Flush());
+  Drain(peer_);
+  std::string bytes;
+  for (int i = 0; bytes.size() < 2'000'000; ++i) bytes += std::to_string(i) + ",";
+  link_->Send(bytes);
+  EXPECT_FALSE(link_->Flush());
+  EXPECT_GT(link_->Pending(), 0u);
+  pollfd room{link_->OutputFd(), POLLOUT, 0};
+  EXPECT_EQ(poll(&room, 1, 0), 0) << "a full line reported room";
+  std::string got;
+  char buffer[65536];
+  while (got.size() < bytes.size()) {
+    link_->Flush();
+    pollfd p{peer_, POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, 1000), 0);
+    const ssize_t n = read(peer_, buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(got, bytes);
+  EXPECT_TRUE(link_->Flush());
+  EXPECT_EQ(link_->Pending(), 0u);
+}
+
+TEST_F(SocketLinkTest, ADroppedLineIsAHangUp) {
+  link_->Send("never");
+  link_->Drop();
+  EXPECT_EQ(link_->Pending(), 0u);
+  EXPECT_TRUE(link_->CarrierLost());
+  EXPECT_EQ(link_->OutputFd(), -1);
+  link_->Send("nor this");
+  EXPECT_TRUE(link_->Flush());
+  EXPECT_EQ(Drain(peer_).find("never"), std::string::npos);
 }
 
 TEST_F(SocketLinkTest, CarrierIsLostWhenThePeerHangsUp) {
@@ -153,12 +211,30 @@ TEST(TtyLinkTest, ATerminalLineIsRawWhileOpenAndRestoredOnClose) {
   Put(master, "x\r\x03");
   EXPECT_EQ(Receive(*link, 3), "x\r\x03");  // no line editing, no signals
   link->Send("\r\n\xb0");
+  EXPECT_TRUE(link->Flush());
   EXPECT_EQ(Drain(master), "\r\n\xb0");  // no output processing
 
   link->Close();
   termios after{};
   tcgetattr(slave, &after);
   EXPECT_TRUE(after.c_lflag & ICANON);
+  close(master);
+  close(slave);
+}
+
+// A line handed over in blocking mode is written without blocking, and left in its mode.
+TEST(TtyLinkTest, AFullBlockingLineNeverBlocksTheDoor) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_FALSE(fcntl(slave, F_GETFL) & O_NONBLOCK);
+  auto link = MakeLinkOpener()->Open(
+      LinkRequest{ParsePortSetting("FD" + std::to_string(slave)), "", false});
+  ASSERT_NE(link, nullptr);
+  link->Send(std::string(1'000'000, 'x'));
+  EXPECT_FALSE(link->Flush());  // returns: the terminal holds far less
+  EXPECT_GT(link->Pending(), 0u);
+  EXPECT_FALSE(fcntl(slave, F_GETFL) & O_NONBLOCK);
+  link.reset();
   close(master);
   close(slave);
 }

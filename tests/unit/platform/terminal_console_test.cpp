@@ -9,7 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/console.h"
@@ -18,13 +21,59 @@
 namespace pr {
 namespace {
 
-enum class Ending { kRestore, kExit, kSignal, kAbort, kReleased };
+enum class Ending { kRestore, kExit, kSignal, kAbort, kReleased, kOutlive, kBatched };
+
+// The write calls this process has made, from /proc.
+long OwnWriteCalls() {
+  FILE* io = fopen("/proc/self/io", "r");
+  if (!io) return -1;
+  char name[32];
+  long value = -1;
+  while (fscanf(io, "%31s %ld", name, &value) == 2)
+    if (std::string(name) == "syscw:") break;
+  fclose(io);
+  return value;
+}
+
+// Draws a screen piece by piece, as the door writes it, and exits with the number of writes
+// the console made for it.
+[[noreturn]] void BatchedChild(Console& console) {
+  console.Screen().Write("ready");
+  console.Present();
+  const long before = OwnWriteCalls();
+  for (int i = 0; i < 200; ++i) {
+    console.Screen().Write(i % 2 ? "ab" : "cd");
+    console.Refresh();
+  }
+  console.Present();
+  _exit(static_cast<int>(std::min(OwnWriteCalls() - before, 100L)));
+}
+
+// A door whose caller is on another line: it draws and reads its keyboard until the
+// terminal is gone, then exits 0; 4 when it never noticed.
+[[noreturn]] void OutlivingChild(Console& console) {
+  console.OutliveTerminal();
+  console.Screen().Write("Hello");
+  console.Refresh();
+  console.Present();
+  for (int i = 0; i < 100 && console.InputFd() >= 0; ++i) {
+    pollfd p{console.InputFd(), POLLIN, 0};
+    poll(&p, 1, 50);
+    console.ReadKey();
+    console.Screen().Write(".");
+    console.Refresh();
+    console.Present();
+  }
+  _exit(console.InputFd() < 0 ? 0 : 4);
+}
 
 // The door's side: draws, reports the first key on the screen, then ends as told.
 [[noreturn]] void ConsoleChild(Ending ending) {
   setenv("TERM", "xterm-256color", 1);
   unsetenv("NO_COLOR");
   auto console = MakeTerminalConsole();
+  if (ending == Ending::kOutlive) OutlivingChild(*console);
+  if (ending == Ending::kBatched) BatchedChild(*console);
   if (ending == Ending::kReleased) {
     console->ReleaseTerminal();
     console->Screen().Write("hidden");
@@ -37,6 +86,7 @@ enum class Ending { kRestore, kExit, kSignal, kAbort, kReleased };
   }
   console->Screen().Write("Hello \x01\x1b");
   console->Refresh();
+  console->Present();
   std::string key;
   while (key.empty()) {
     pollfd p{console->InputFd(), POLLIN, 0};
@@ -45,6 +95,7 @@ enum class Ending { kRestore, kExit, kSignal, kAbort, kReleased };
   }
   console->Screen().Write(key == ExtendedKey(scan::kF10) ? "GOT F10" : "GOT OTHER");
   console->Refresh();
+  console->Present();
   if (ending == Ending::kSignal) {
     for (;;) pause();
   }
@@ -152,6 +203,36 @@ TEST_F(ConsolePtyTest, AReleasedTerminalIsNeverTaken) {
   Type("q\n");
   const int status = Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(ConsolePtyTest, AScreenWrittenPieceByPieceIsDrawnInOneGo) {
+  Start(Ending::kBatched);
+  ASSERT_TRUE(WaitFor("ready"));
+  const int status = Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_LE(WEXITSTATUS(status), 2) << "writes for 200 pieces";
+  EXPECT_GE(WEXITSTATUS(status), 1);
+}
+
+TEST_F(ConsolePtyTest, WithACallerElsewhereTheDoorOutlivesItsTerminal) {
+  Start(Ending::kOutlive);
+  ASSERT_TRUE(WaitFor("Hello"));
+  close(master_);  // the sysop closes his terminal window
+  master_ = -1;
+  const int status = Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status") << " "
+      << WEXITSTATUS(status);
+}
+
+TEST_F(ConsolePtyTest, AHangUpSignalSentByHandStillEndsTheDoor) {
+  Start(Ending::kOutlive);
+  ASSERT_TRUE(WaitFor("Hello"));
+  kill(pid_, SIGHUP);
+  EXPECT_TRUE(WaitFor("\x1b[?1049l"));
+  const int status = Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP);
+  EXPECT_TRUE(Modes().c_lflag & ICANON);
 }
 
 }  // namespace

@@ -53,11 +53,48 @@ class MiniTerminal {
   std::array<std::array<Shown, ScreenModel::kCols>, ScreenModel::kRows> cells;
   int row = 1, col = 1;
   bool cursorVisible = true;
-  std::string sgr = "none";
+  std::string sgr = "none";  // the pen, in the renderer's full form (AttributeSgr)
   int printed = 0;
   int csis = 0;
 
  private:
+  // Takes the parameters an SGR may carry into the pen: a reset, bold, reverse, colours.
+  testing::AssertionResult Sgr(const std::string& params) {
+    size_t from = 0;
+    for (;;) {
+      const size_t semi = params.find(';', from);
+      const int p = std::stoi(params.substr(from, semi - from));
+      if (p == 0)
+        pen_ = Pen{};
+      else if (p == 1)
+        pen_.bold = true;
+      else if (p == 7)
+        pen_.reverse = true;
+      else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97))
+        pen_.fg = p;
+      else if (p >= 40 && p <= 47)
+        pen_.bg = p;
+      else
+        return testing::AssertionFailure() << "SGR " << params;
+      if (semi == std::string::npos) break;
+      from = semi + 1;
+    }
+    if (pen_.fg >= 0 || pen_.bg >= 0) {
+      if (pen_.fg < 0 || pen_.bg < 0 || pen_.bold || pen_.reverse)
+        return testing::AssertionFailure() << "a colour pen left half set by " << params;
+      sgr = "\x1b[0;" + std::to_string(pen_.fg) + ";" + std::to_string(pen_.bg) + "m";
+    } else {
+      sgr = std::string("\x1b[0") + (pen_.bold ? ";1" : "") + (pen_.reverse ? ";7" : "") + "m";
+    }
+    return testing::AssertionSuccess();
+  }
+
+  struct Pen {
+    int fg = -1, bg = -1;
+    bool bold = false, reverse = false;
+  };
+  Pen pen_;
+
   testing::AssertionResult Csi(const std::string& params, char final) {
     switch (final) {
       case 'H': {
@@ -69,7 +106,8 @@ class MiniTerminal {
           return testing::AssertionFailure() << "CUP off the screen " << params;
         return testing::AssertionSuccess();
       }
-      case 'm': sgr = "\x1b[" + params + "m"; return testing::AssertionSuccess();
+      case 'm':
+        return Sgr(params);
       case 'J':
         if (params != "2") return testing::AssertionFailure() << "ED " << params;
         for (auto& r : cells) r.fill(Shown{U' ', sgr});
@@ -136,7 +174,36 @@ TEST(TerminalRenderTest, AttributesBecomeSgrColours) {
   ScreenModel model;
   model.SetAttr(0x1E);
   model.WriteGlyphs("Hi");
-  EXPECT_NE(RenderScreen(nullptr, model, true).find("\x1b[0;93;44mHi"), std::string::npos);
+  MiniTerminal t;
+  ASSERT_TRUE(t.Feed(RenderScreen(nullptr, model, true)));
+  EXPECT_EQ(t.cells[0][0].sgr, "\x1b[0;93;44m");
+  EXPECT_EQ(t.cells[0][1].sgr, "\x1b[0;93;44m");
+  EXPECT_EQ(t.cells[0][2].sgr, "\x1b[0;37;40m");
+}
+
+// Only the colour that changes is sent again, and a screen changed whole is cleared and
+// drawn again rather than blanked cell by cell: both leave the terminal showing the model.
+TEST(TerminalRenderTest, ColourChangesAndNewScreensTakeFewBytes) {
+  ScreenModel menu;
+  for (int r = 1; r <= 23; ++r) {
+    menu.MoveTo(r, 1);
+    menu.SetAttr(static_cast<uint8_t>(r % 2 ? 0x0E : 0x0F));
+    menu.WriteGlyphs(std::string(60, static_cast<char>(0xC4)));
+  }
+  MiniTerminal t;
+  ASSERT_TRUE(t.Feed(RenderScreen(nullptr, menu, true)));
+  ScreenModel board = menu;
+  board.ScrollRect(1, 1, 23, 80, 0, 0x07);
+  board.MoveTo(10, 30);
+  board.SetAttr(0x0C);
+  board.WriteGlyphs("1");
+  board.SetAttr(0x0F);
+  board.WriteGlyphs(" 2");
+  const std::string bytes = RenderScreen(&menu, board, true);
+  ASSERT_TRUE(t.Feed(bytes));
+  EXPECT_TRUE(ShowsModel(t, board, true));
+  EXPECT_LT(bytes.size(), 80u) << testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("\x1b[97m 2"), std::string::npos) << "the foreground alone";
 }
 
 TEST(TerminalRenderTest, ASecondFrameRedrawsOnlyWhatChanged) {

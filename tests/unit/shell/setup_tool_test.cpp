@@ -271,7 +271,7 @@ class HungUpConsole : public FakeConsole {
 class HungUpWaiter : public Waiter {
  public:
   explicit HungUpWaiter(FakeClock& clock) : clock_(clock) {}
-  void WaitForInput(double seconds, int fdA, int fdB) override {
+  void WaitForInputOrRoom(double seconds, int fdA, int fdB, int) override {
     ++waits_;
     clock_.Advance(fdA == kFakeConsoleFd || fdB == kFakeConsoleFd ? 0.001 : seconds);
   }

@@ -1,6 +1,8 @@
 #include "term/comm_link.h"
 
+#include "platform/console.h"
 #include "run_end_probe.h"
+#include "term/keys.h"
 #include "term/output.h"
 #include "term_fixture.h"
 
@@ -86,6 +88,141 @@ TEST_F(CommLinkTest, CarrierLossShowsMessage21LocallyAndLeavesWithReason8) {
   EXPECT_EQ(link.TakeSent(), "");
   EXPECT_EQ(Screen().WindowBottom(), 25);
   EXPECT_EQ(Cells(10, 1, 12), "Carrier lost");
+}
+
+TEST_F(CommLinkTest, ACallerOnALineOfHisOwnOutlivesTheSysopsTerminal) {
+  for (const char* setting : {"fd3", "1"}) {
+    FakeWorld other;
+    other.door->config.portSetting = setting;
+    OpenCommLink(*other.door);
+    EXPECT_TRUE(other.console.outlives_) << setting;
+  }
+  FakeWorld own;
+  own.door->config.portSetting = "STDIO";
+  OpenCommLink(*own.door);
+  EXPECT_FALSE(own.console.outlives_);
+}
+
+// What the door sends between two waits reaches the line as one write, in order, and the
+// sysop's screen is drawn once for it.
+TEST_F(CommLinkTest, AScreenGoesOutAsOneWriteWhenTheDoorWaits) {
+  PieceLink& link = Caller();
+  ClearScreen(door);
+  PutText(door, "Roll", At{5, 10}, Colour{14, 1});
+  PutText(door, " well", kHere, Colour{15, kKeep}, LineEnd::kNewLine);
+  EXPECT_TRUE(link.writes_.empty()) << "written before the door waited";
+  const int presents = world.console.presents_;
+  link.Receive("x", 0.2);  // before the time left shown turns to 29 minutes
+  EXPECT_EQ(GetKey(door, KeyFilter::kAny).Char(), 'x');
+  ASSERT_EQ(link.writes_.size(), 1u) << testing::PrintToString(link.writes_);
+  EXPECT_EQ(link.writes_[0], Esc("[40m") + Esc("[2J") + Esc("[1;1H") + Esc("[1;33m") + Esc("[44m") +
+                                 Esc("[5;10H") + "Roll" + Esc("[1;37m") + " well\r\n");
+  EXPECT_EQ(world.console.presents_, presents + 1);
+}
+
+TEST_F(CommLinkTest, MuchOutputIsWrittenBeforeTheNextWait) {
+  PieceLink& link = Caller();
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 20; ++i) PutTextHere(door, line, kSameColour);
+  ASSERT_FALSE(link.writes_.empty());
+  EXPECT_GE(link.writes_[0].size(), 16000u);
+  EXPECT_LT(link.Pending(), 16u * 1024);
+}
+
+// A line that takes no byte for a minute has a caller who no longer reads: the visit ends
+// as a hang-up does, and nothing of the queue is written after.
+TEST_F(CommLinkTest, ALineThatTakesNoByteForAMinuteHasLostItsCaller) {
+  Messages({{21,
+             "\x1bP\x0a\x01"
+             "Carrier lost"}});
+  PieceLink& link = Caller();
+  link.Stall();
+  link.Receive("x", 30);  // typed, but the door is still sending
+  PutText(door, "the board", At{1, 1}, Colour{14, 0});
+  EXPECT_EQ(EndReasonOf([&] { GetKey(door, KeyFilter::kAny); }), kExitCarrier);
+  EXPECT_NEAR(world.clock.Elapsed(), 60, 0.1);
+  EXPECT_TRUE(door.term.localMode);
+  EXPECT_TRUE(link.writes_.empty());
+  EXPECT_EQ(Cells(10, 1, 12), "Carrier lost");
+  EXPECT_FALSE(door.term.sending);
+}
+
+TEST_F(CommLinkTest, ASlowLineIsWaitedForAsLongAsItTakesBytes) {
+  PieceLink& link = Caller();
+  link.Stall();
+  link.MakeRoom(4, 50);
+  link.MakeRoom(4, 100);
+  link.MakeRoom(100, 150);
+  link.Receive("k", 150);
+  PutText(door, "slowly", At{2, 1}, kSameColour);
+  EXPECT_EQ(GetKey(door, KeyFilter::kAny).Char(), 'k');
+  std::string written;
+  for (const std::string& w : link.writes_) written += w;
+  // The screen, then the caller's cursor put back after each minute's status line.
+  EXPECT_EQ(written, link.sent_);
+  EXPECT_EQ(written.find(Esc("[2;1H") + "slowly"), 0u);
+  EXPECT_GE(link.writes_.size(), 3u);
+  EXPECT_FALSE(door.term.localMode);
+}
+
+// While the door waits for the line, the sysop's keys and the time limit still work.
+TEST_F(CommLinkTest, TheWaitForAStalledLineServesTheSysopsKeys) {
+  PieceLink& link = Caller();
+  link.Stall();
+  world.console.Type(ExtendedKey(scan::kF1), 5);
+  world.console.Type(ExtendedKey(scan::kF10), 10);
+  PutText(door, "stuck", At{1, 1}, kSameColour);
+  EXPECT_EQ(EndReasonOf([&] { GetKey(door, KeyFilter::kAny); }), kExitForced);
+  EXPECT_NEAR(world.clock.Elapsed(), 10, 0.1);
+  EXPECT_EQ(door.caller.minutesLeft, 30);  // 29 by the clock, one more by F1
+}
+
+TEST_F(CommLinkTest, TheWaitForAStalledLineKeepsTheTimeLimit) {
+  Messages({{23, "time is up"}});
+  PieceLink& link = Caller();
+  link.Stall();
+  door.caller.endTime = door.caller.startTime + 20;
+  PutText(door, "stuck", At{1, 1}, kSameColour);
+  EXPECT_EQ(EndReasonOf([&] { GetKey(door, KeyFilter::kAny); }), kExitTimeUsed);
+  EXPECT_NEAR(world.clock.Elapsed(), 20, 0.6);
+}
+
+TEST_F(CommLinkTest, AChatAskedForWhileTheLineIsBusyOpensOnceItHasTakenTheScreen) {
+  Messages({{22, "chat window"}});
+  PieceLink& link = Caller();
+  link.Stall();
+  link.MakeRoom(10000, 20);
+  world.console.Type(ExtendedKey(scan::kF7), 5);
+  world.console.Type("\x1b", 30);
+  PutText(door, "the board", At{1, 1}, kSameColour);
+  EXPECT_TRUE(GetKey(door, KeyFilter::kAny).Is(NamedKey::kEndOfChat));
+  const std::string written = link.writes_.empty() ? "" : link.writes_[0];
+  EXPECT_EQ(written.find("the board"), 6u) << "the screen before the chat";
+  EXPECT_NE(link.sent_.find("chat window"), std::string::npos);
+}
+
+TEST_F(CommLinkTest, CloseGivesAStalledLineFiveSecondsAndAMovingOneItsTime) {
+  {
+    PieceLink& link = Caller();
+    link.Stall();
+    SendRemote(door, "bye");
+    CloseCommLink(door);
+    EXPECT_NEAR(world.clock.Elapsed(), 5, 0.1);
+    EXPECT_TRUE(link.closed_);
+    EXPECT_TRUE(link.writes_.empty());
+  }
+  {
+    FakeWorld other;
+    FakeLink& link = other.ConnectCaller();
+    link.Stall();
+    link.MakeRoom(2, 4);
+    link.MakeRoom(2, 8);
+    SendRemote(*other.door, "bye!");
+    CloseCommLink(*other.door);
+    ASSERT_EQ(link.writes_.size(), 2u);
+    EXPECT_EQ(link.writes_[0] + link.writes_[1], "bye!");
+    EXPECT_NEAR(other.clock.Elapsed(), 8, 0.1);
+  }
 }
 
 TEST_F(CommLinkTest, CloseLeavesTheLine) {
