@@ -15,7 +15,6 @@ constexpr size_t kMostQueued = 16 * 1024;
 constexpr double kStallSeconds = 60;
 // The last output of a run is dropped once the line has taken no byte for this long.
 constexpr double kClosingStallSeconds = 5;
-constexpr double kSecondsPerDay = 86400;
 
 // Set while the queue is written: a send made meanwhile (a sysop key's status line, the
 // end of a visit) only queues, behind what is already waiting.
@@ -36,14 +35,13 @@ template <class WaitForRoom>
 bool WriteWhileTaken(Door& door, double stallSeconds, WaitForRoom&& wait) {
   Link& link = *door.link;
   double quiet = 0;
-  double last = door.os.clock.Now().secondOfDay;
+  double last = door.os.clock.Monotonic();
   for (;;) {
     const size_t before = link.Pending();
     if (link.Flush()) return true;
-    const double now = door.os.clock.Now().secondOfDay;
-    const double passed = now >= last ? now - last : now + kSecondsPerDay - last;  // the day turned
+    const double now = door.os.clock.Monotonic();
+    quiet = link.Pending() < before ? 0 : quiet + (now - last);
     last = now;
-    quiet = link.Pending() < before ? 0 : quiet + passed;
     if (quiet >= stallSeconds) return false;
     wait(stallSeconds - quiet);
   }
