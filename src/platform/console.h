@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/screen_model.h"
 
@@ -38,6 +39,10 @@ class Console {
   // The terminal is the caller's line (standard input/output handed over by the BBS): from
   // now on the console never draws on it nor reads it; the model is still kept.
   virtual void ReleaseTerminal() = 0;
+  // A line the sysop must read when the console has no terminal to draw it on (none, or
+  // released to the caller): it goes to standard error, which hosts keep as the door's log.
+  // Does nothing while the console draws on a terminal of its own.
+  virtual void Notice(std::string_view line) = 0;
 };
 
 }  // namespace pr

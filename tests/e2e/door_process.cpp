@@ -116,6 +116,11 @@ void DoorProcess::Start() {
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave_) != 0) _exit(125);
+    if (options_.nullInput) {
+      const int null = open("/dev/null", O_RDONLY);
+      if (null < 0 || dup2(null, 0) != 0) _exit(125);
+      close(null);
+    }
     ExecChild(callerSlave);
   }
   masterOpen_ = true;

@@ -69,6 +69,7 @@ struct DoorOptions {
   std::map<std::string, std::string> env;
   CallerKind caller = CallerKind::kNone;
   int callerFd = 0;                // 0: the caller's line is standard input/output
+  bool nullInput = false;          // standard input is /dev/null (output stays the terminal)
   std::string program = PIP_RUSH_BINARY;
 };
 

@@ -80,6 +80,11 @@ std::unique_ptr<Link> FakeLinkOpener::Open(const LinkRequest& request) {
   return link;
 }
 
+Inherited FakeLinkOpener::Inspect(int fd) {
+  const auto found = descriptors_.find(fd);
+  return found == descriptors_.end() ? Inherited::kClosed : found->second;
+}
+
 void FakeWaiter::WaitForInput(double seconds, int fdA, int fdB) {
   ++waits_;
   // A door waiting for keys no test will type would wait forever in fake time.
