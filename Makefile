@@ -1,12 +1,17 @@
 # make play: install what is missing, build, lay out build/door and start a local game.
 # make test: build and run every test.
+# make host: the test host on 127.0.0.1:2323 (HOST_ARGS="--port N --drop doorsys ...");
+#   play with telnet -8 localhost 2323.
+# make screenshots: plays through the test host and renders what the caller saw to docs/.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libtelnet-dev libvterm-dev faketime
+            libtelnet-dev libvterm-dev faketime inetutils-telnet
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
+SCREENSHOT_PACKAGES := ansilove
+HOST_ARGS ?=
 
-.PHONY: all deps build door play test bench fuzz clean
+.PHONY: all deps build door play test bench fuzz host screenshots clean
 
 all: build
 
@@ -33,6 +38,10 @@ door: build
 
 play: door
 	cd $(BUILD)/door && ../pip-rush LOCAL
+
+host: build
+	tools/make_door.sh $(BUILD) $(BUILD)/host --no-config
+	$(BUILD)/pip-rush-host --door $(BUILD)/host --program $(BUILD)/pip-rush $(HOST_ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
