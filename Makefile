@@ -43,6 +43,10 @@ host: build
 	tools/make_door.sh $(BUILD) $(BUILD)/host --no-config
 	$(BUILD)/pip-rush-host --door $(BUILD)/host --program $(BUILD)/pip-rush $(HOST_ARGS)
 
+screenshots: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(SCREENSHOT_PACKAGES)"
+	tools/screenshots.sh $(BUILD) docs
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 

@@ -6,8 +6,8 @@ namespace pr::host {
 
 namespace {
 
-// The comment line of the host's configuration, which marks it as the host's.
-constexpr std::string_view kHostComment = "Written by pip-rush-host at each start";
+// The comment line of the host's configuration (the menu shows it), which marks it as the host's.
+constexpr std::string_view kHostComment = "The Pip-Rush test host: have fun shutting the box!";
 
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;

@@ -108,6 +108,8 @@ Options ParseOptions(int argc, char** argv) {
       Usage(("unknown option " + word).c_str());
     }
   }
+  // The door starts in its own directory: a relative path would be taken from there.
+  options.program = fs::absolute(options.program);
   return options;
 }
 
@@ -196,7 +198,7 @@ void Tell(int fd, const char* text) {
   }
   if (chdir(options.door.c_str()) != 0) _exit(126);
   setenv(kNodeVariable, std::to_string(node).c_str(), 1);
-  const std::string program = fs::absolute(options.program).string();
+  const std::string program = options.program.string();
   execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
   std::fprintf(stderr, "pip-rush-host: cannot start %s: %s\n", program.c_str(),
                std::strerror(errno));
