@@ -1,15 +1,20 @@
 # make play: install what is missing, build what play needs, lay out build/door and start a
 # local game.
 # make test: build everything and run every test.
+# make host: the test host on 127.0.0.1:2323 (HOST_ARGS="--port N --drop doorsys ...");
+#   play with telnet -8 localhost 2323.
+# make screenshots: plays through the test host and renders what the caller saw to docs/.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libtelnet-dev libvterm-dev faketime binkd
+            libtelnet-dev libvterm-dev faketime binkd inetutils-telnet
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
+SCREENSHOT_PACKAGES := ansilove
+HOST_ARGS ?=
 # The door, the message tools and the data it ships: no tests, benchmarks or fuzzers.
 PLAY_TARGETS := pip-rush slb-compile slb-list door-data
 
-.PHONY: all deps configure build door play test bench fuzz clean
+.PHONY: all deps configure build door play test bench fuzz host screenshots clean
 
 all: build
 
@@ -39,6 +44,14 @@ door: configure
 
 play: door
 	cd $(BUILD)/door && ../pip-rush LOCAL
+
+host: build
+	tools/make_door.sh $(BUILD) $(BUILD)/host --no-config
+	$(BUILD)/pip-rush-host --door $(BUILD)/host --program $(BUILD)/pip-rush $(HOST_ARGS)
+
+screenshots: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(SCREENSHOT_PACKAGES)"
+	tools/screenshots.sh $(BUILD) docs
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

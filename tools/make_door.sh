@@ -1,17 +1,20 @@
 #!/bin/sh
-# make_door.sh BUILD_DIR DOOR_DIR
+# make_door.sh BUILD_DIR DOOR_DIR [--no-config]
 # Lays out a ready door directory: the data files the door ships (message library, title
 # pictures, instructions) from BUILD_DIR/data, and, when there is none yet, a configuration
-# for a demo BBS. A sysop's own configuration and player file are never replaced. The door
-# is started in DOOR_DIR as ../pip-rush when DOOR_DIR is BUILD_DIR/door.
+# for a demo BBS (not with --no-config: the test host writes its own). A sysop's own
+# configuration and player file are never replaced. The door is started in DOOR_DIR as
+# ../pip-rush when DOOR_DIR is BUILD_DIR/door.
 set -eu
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 BUILD_DIR DOOR_DIR" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ $# -eq 3 ] && [ "$3" != "--no-config" ]; }; then
+  echo "usage: $0 BUILD_DIR DOOR_DIR [--no-config]" >&2
   exit 2
 fi
 build=$1
 door=$2
+config=yes
+[ $# -eq 3 ] && config=no
 data=$build/data
 if [ ! -f "$data/PIP-RUSH.SLB" ]; then
   echo "$0: $data/PIP-RUSH.SLB is missing: build first" >&2
@@ -36,7 +39,7 @@ for path in "$data"/*; do
 done
 
 cfg=$door/$(existing_name PIP-RUSH.CFG)
-if [ ! -e "$cfg" ]; then
+if [ "$config" = yes ] && [ ! -e "$cfg" ]; then
   mkdir -p "$door/node1"
   # 14 lines, CR LF: line, multi-node, BBS, sysop, drop file, its directory, log,
   # plain and ANSI bulletins, BBS software, comment, hands a day, extra days, ahead from.

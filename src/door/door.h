@@ -45,6 +45,8 @@ struct CallerInfo {
   std::string speedText;
   std::string nodeText;
   bool ripGraphics = false;
+  // The line the drop file hands over (DOOR32.SYS), opened in place of the port setting's.
+  std::optional<PortTarget> line;
   int32_t secondsLeft = 0;
   int32_t startTime = 0;
   int32_t endTime = 0;

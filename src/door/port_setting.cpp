@@ -70,7 +70,9 @@ PortTarget ParsePortSetting(std::string_view portText) {
         return target;
       }
     }
-    target.kind = PortTarget::Kind::kNoSuchPort;
+    // Any other address may be a UART the kernel knows: the serial device list tells.
+    target.kind = number > 0 ? PortTarget::Kind::kAddress : PortTarget::Kind::kNoSuchPort;
+    target.address = number;
     return target;
   }
   // Anything else names a device, which must exist: a mistyped name fails the start.
@@ -83,6 +85,30 @@ PortTarget ParsePortSetting(std::string_view portText) {
     target.kind = PortTarget::Kind::kNoSuchPort;
   }
   return target;
+}
+
+PortTarget ResolvePortAddress(PortTarget port, std::span<const SerialDevice> devices) {
+  if (port.kind != PortTarget::Kind::kAddress) return port;
+  for (const SerialDevice& device : devices) {
+    if (device.ioPort == port.address) {
+      port.kind = PortTarget::Kind::kDevice;
+      port.device = device.name;
+      return port;
+    }
+  }
+  port.kind = PortTarget::Kind::kNoSuchPort;
+  return port;
+}
+
+PortTarget FossilPort(std::string_view portText) {
+  PortTarget port = ParsePortSetting(portText);
+  if (port.kind == PortTarget::Kind::kStdio || port.kind == PortTarget::Kind::kDescriptor)
+    return port;
+  const bool first = RoundHalfEven(ReadNumber(portText)) == 1;
+  PortTarget fossil;
+  fossil.kind = first ? PortTarget::Kind::kStdio : PortTarget::Kind::kNone;
+  fossil.setting = port.setting;
+  return fossil;
 }
 
 bool IsOwnStandardLine(const PortTarget& port) {

@@ -1,6 +1,7 @@
 // What the door's port setting names on Linux, read without touching the system.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "platform/link.h"
@@ -8,9 +9,17 @@
 namespace pr {
 
 // "STDIO", "FD" and a number, 1-4 or a standard base address (&H3F8, &H2F8, &H3E8, &H2E8)
-// for ttyS0-3, or the name of a device under /dev ("ttyUSB0", "/dev/ttyUSB0"). A number that
-// is 0 names no port; any other text is no port at all ("COM2" is not a Linux name).
+// for ttyS0-3, another base address (kAddress, see ResolvePortAddress), or the name of a
+// device under /dev ("ttyUSB0", "/dev/ttyUSB0"). A number that is 0 names no port; any
+// other text is no port at all ("COM2" is not a Linux name).
 PortTarget ParsePortSetting(std::string_view portText);
+// A kAddress port becomes the serial device whose I/O port it is, or kNoSuchPort when none
+// of the devices is; any other port is handed back as it is.
+PortTarget ResolvePortAddress(PortTarget port, std::span<const SerialDevice> devices);
+// The line a FOSSIL driver serves for the setting: port 1 is standard input/output (as stdio
+// hosts and DOS emulators present the caller), "STDIO" and "FD" name theirs; no other port
+// has a driver (kNone).
+PortTarget FossilPort(std::string_view portText);
 // The setting hands the caller over on the door's own standard input/output.
 bool IsOwnStandardLine(const PortTarget& port);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/screen_model.h"
 
@@ -45,6 +46,10 @@ class Console {
   // A caller is served on another line: should the sysop's terminal hang up, the console
   // gives it up and the door carries on without it.
   virtual void OutliveTerminal() = 0;
+  // A line the sysop must read when the console has no terminal to draw it on (none, or
+  // released to the caller): it goes to standard error, which hosts keep as the door's log.
+  // Does nothing while the console draws on a terminal of its own.
+  virtual void Notice(std::string_view line) = 0;
 };
 
 }  // namespace pr

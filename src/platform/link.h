@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pr {
 
@@ -35,18 +37,28 @@ class Link {
   virtual void Close() = 0;
 };
 
-// The line a port setting names on Linux.
+// Whether the door speaks telnet on an inherited line.
+enum class Telnet {
+  kOnSockets,  // on a socket, never on a terminal or a pipe
+  kAlways,     // the host says the line is a telnet connection
+  kNever,      // the host has decoded the connection: plain bytes
+};
+
+// The line a port setting (or a drop file) names on Linux.
 struct PortTarget {
   enum class Kind {
     kNone,        // the setting reads as the number 0: no port is opened
     kStdio,       // standard input/output inherited from the BBS
     kDescriptor,  // another inherited descriptor
     kDevice,      // a serial device under /dev
+    kAddress,     // a base I/O address that is none of the standard four
     kNoSuchPort,  // an address no Linux serial device stands for, or no device name at all
   };
   Kind kind = Kind::kNone;
   int fd = -1;          // kDescriptor
   std::string device;   // kDevice: a plain name under /dev, e.g. "ttyS1"
+  int64_t address = 0;  // kAddress
+  Telnet telnet = Telnet::kOnSockets;  // kStdio, kDescriptor
   std::string setting;  // the setting as written, for messages
 };
 
@@ -58,11 +70,24 @@ struct LinkRequest {
   bool fossil = false;
 };
 
+// What an inherited descriptor is.
+enum class Inherited { kClosed, kTerminal, kSocket, kPipe, kOther };
+
+// A serial device the kernel knows, with the I/O port of its UART.
+struct SerialDevice {
+  std::string name;  // under /dev, e.g. "ttyS4"
+  int64_t ioPort = 0;
+};
+
 class LinkOpener {
  public:
   virtual ~LinkOpener() = default;
   // Opens the caller's line. Throws DoorError 57 when the port cannot be opened.
   virtual std::unique_ptr<Link> Open(const LinkRequest& request) = 0;
+  // What the descriptor is, looked at without reading, writing or closing it.
+  virtual Inherited Inspect(int fd) = 0;
+  // The serial devices with a UART behind them; empty when the kernel tells none.
+  virtual std::vector<SerialDevice> SerialDevices() = 0;
 };
 
 }  // namespace pr

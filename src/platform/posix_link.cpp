@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/line_survey.h"
 #include "platform/link.h"
 #include "platform/posix.h"
 
@@ -101,6 +102,7 @@ struct LineSetup {
   int outFd = -1;
   bool owned = false;
   bool device = false;  // a serial device we opened: its carrier-detect line is watched
+  Telnet telnet = Telnet::kOnSockets;
 };
 
 class DescriptorLink : public Link {
@@ -111,7 +113,8 @@ class DescriptorLink : public Link {
     signal(SIGPIPE, SIG_IGN);
     outSocket_ = IsSocket(outFd_);
     if (isatty(inFd_)) TakeTty(line.device);
-    if (IsSocket(inFd_)) StartTelnet();
+    if (line.telnet == Telnet::kAlways || (line.telnet == Telnet::kOnSockets && IsSocket(inFd_)))
+      StartTelnet();
   }
   ~DescriptorLink() override { Close(); }
   DescriptorLink(const DescriptorLink&) = delete;
@@ -376,16 +379,17 @@ class PosixLinkOpener : public LinkOpener {
     LineSetup line;
     switch (target.kind) {
       case PortTarget::Kind::kNone: return nullptr;
+      case PortTarget::Kind::kAddress:  // an address the serial device list did not name
       case PortTarget::Kind::kNoSuchPort:
         PortError("no serial port at \"" + target.setting + "\"");
       case PortTarget::Kind::kStdio:
         RequireDescriptor(0);
         RequireDescriptor(1);
-        line = LineSetup{0, 1, false, false};
+        line = LineSetup{0, 1, false, false, target.telnet};
         break;
       case PortTarget::Kind::kDescriptor:
         RequireDescriptor(target.fd);
-        line = LineSetup{target.fd, target.fd, false, false};
+        line = LineSetup{target.fd, target.fd, false, false, target.telnet};
         break;
       case PortTarget::Kind::kDevice: {
         std::optional<std::string> path = FindDevice(target.device);
@@ -396,6 +400,8 @@ class PosixLinkOpener : public LinkOpener {
     }
     return std::make_unique<DescriptorLink>(line);
   }
+  Inherited Inspect(int fd) override { return InspectDescriptor(fd); }
+  std::vector<SerialDevice> SerialDevices() override { return ReadSerialDevices("/"); }
 };
 
 }  // namespace

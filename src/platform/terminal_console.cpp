@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kInFd = 0;
 constexpr int kOutFd = 1;
+constexpr int kErrFd = 2;
 // A lone ESC is the Escape key once no further byte follows within this time.
 constexpr int kEscapePauseMs = 30;
 // The ending signals and the crashes (an abort, a bad access): each gives the terminal back.
@@ -138,6 +139,14 @@ class TerminalConsole : public Console {
     if (!Usable()) return;
     gOutlive = 1;
     Take();  // from now on a hang-up is caught
+  }
+
+  void Notice(std::string_view line) override {
+    if (Usable()) return;
+    std::string text(line);
+    text += '\n';
+    ssize_t ignored = write(kErrFd, text.data(), text.size());
+    (void)ignored;
   }
 
  private:

@@ -29,6 +29,7 @@ class DropLines {
     return n >= 1 && static_cast<size_t>(n) <= lines_.size() ? lines_[static_cast<size_t>(n - 1)]
                                                              : kEmpty;
   }
+  int Count() const { return static_cast<int>(lines_.size()); }
 
  private:
   std::vector<std::string> lines_;
@@ -42,6 +43,12 @@ struct DropValues {
   bool rip = false;
   bool local = false;
   std::string speed;
+};
+
+// What only DOOR32.SYS tells: the node and the caller's line.
+struct Handover {
+  std::optional<std::string> node;
+  std::optional<PortTarget> line;
 };
 
 // The alias when it was asked for and is not blank, otherwise the name.
@@ -82,6 +89,59 @@ DropValues ReadDorinfo(const DropLines& line) {
                     line[10] != "0", false, line[4] == "COM0", ""};
 }
 
+// The last line DOOR32.SYS must have: the node.
+constexpr int kDoor32Lines = 11;
+constexpr int kMostDigits = 9;
+
+// Comm type "1" is a line the host has decoded (serial, or a connection it speaks for the
+// door), "2" a telnet connection the door speaks telnet on.
+std::optional<Telnet> Door32Telnet(const std::string& commType) {
+  if (commType == "1") return Telnet::kNever;
+  if (commType == "2") return Telnet::kAlways;
+  return std::nullopt;
+}
+
+// The inherited descriptor of line 2, which must be open.
+int Door32Descriptor(Door& door, const std::string& text) {
+  const bool digits = !text.empty() && text.size() <= kMostDigits &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  const int fd = digits ? std::stoi(text) : -1;
+  if (fd < 0 || door.os.links.Inspect(fd) == Inherited::kClosed)
+    throw DoorError(kErrBadFileNumber, "DOOR32.SYS descriptor \"" + text + "\" is not open");
+  return fd;
+}
+
+// Comm type 0 is a local caller. A short file or another comm type fails the reading.
+DropValues ReadDoor32(const DropLines& line, bool alias) {
+  if (line.Count() < kDoor32Lines)
+    throw DoorError(kErrPastEnd, "DOOR32.SYS has " + std::to_string(line.Count()) + " lines");
+  const std::string commType = Trim(line[1]);
+  if (commType != "0" && !Door32Telnet(commType))
+    throw DoorError(kErrIllegalCall, "DOOR32.SYS comm type \"" + commType + "\"");
+  return DropValues{NameOrAlias(line[6], line[7], alias),
+                    ReadWholeNumber(line[9]),
+                    ReadWholeNumber(line[10]) >= 1,
+                    false,
+                    commType == "0",
+                    Trim(line[3])};
+}
+
+// A remote caller's line is the descriptor of line 2.
+Handover Door32Handover(Door& door, const DropLines& line) {
+  Handover handover;
+  if (const std::string node = Trim(line[11]); !node.empty()) handover.node = node;
+  if (const std::optional<Telnet> telnet = Door32Telnet(Trim(line[1]))) {
+    const std::string fdText = Trim(line[2]);
+    PortTarget port;
+    port.kind = PortTarget::Kind::kDescriptor;
+    port.fd = Door32Descriptor(door, fdText);
+    port.telnet = *telnet;
+    port.setting = "DOOR32.SYS descriptor " + fdText;
+    handover.line = port;
+  }
+  return handover;
+}
+
 // Line 5 reads like "19200 BAUD,N,8,1"; a line without a blank cannot be cut.
 std::optional<std::string> DorinfoSpeed(const DropLines& line) {
   const size_t blank = line[5].find(' ');
@@ -89,13 +149,14 @@ std::optional<std::string> DorinfoSpeed(const DropLines& line) {
   return Trim(line[5].substr(0, blank));
 }
 
-enum class DropFormat { kUnknown, kCallInfo, kSfDoors, kDoorSys, kChainTxt, kDorinfo };
+enum class DropFormat { kUnknown, kCallInfo, kSfDoors, kDoorSys, kDoor32, kChainTxt, kDorinfo };
 
 DropFormat FormatOf(const std::string& fileName) {
   const std::string name = UpperCase(fileName);
   if (name == "CALLINFO.BBS") return DropFormat::kCallInfo;
   if (name == "SFDOORS.DAT") return DropFormat::kSfDoors;
   if (name == "DOOR.SYS") return DropFormat::kDoorSys;
+  if (name == "DOOR32.SYS") return DropFormat::kDoor32;
   if (name == "CHAIN.TXT") return DropFormat::kChainTxt;
   if (name.rfind("DORINFO", 0) == 0) return DropFormat::kDorinfo;
   return DropFormat::kUnknown;
@@ -125,7 +186,9 @@ DropCaller LocalPlayer(const Door& door) {
                     .ansi = false,
                     .rip = false,
                     .local = true,
-                    .speedText = "Local"};
+                    .speedText = "Local",
+                    .nodeText = std::nullopt,
+                    .line = std::nullopt};
 }
 
 // The port part of the setting stays in portSetting, the text after the first "/" is the
@@ -156,10 +219,15 @@ DropCaller ReadDropFile(Door& door) {
   const bool alias = door.run.aliasSwitch;
   const DropFormat format = FormatOf(config.dropFileName);
   DropValues values;
+  Handover handover;
   switch (format) {
     case DropFormat::kCallInfo: values = ReadCallInfo(line); break;
     case DropFormat::kSfDoors: values = ReadSfDoors(line); break;
     case DropFormat::kDoorSys: values = ReadDoorSys(line, alias); break;
+    case DropFormat::kDoor32:
+      values = ReadDoor32(line, alias);
+      handover = Door32Handover(door, line);
+      break;
     case DropFormat::kChainTxt: values = ReadChainTxt(line, alias); break;
     case DropFormat::kDorinfo: values = ReadDorinfo(line); break;
     case DropFormat::kUnknown:
@@ -172,7 +240,9 @@ DropCaller ReadDropFile(Door& door) {
                     .ansi = values.ansi,
                     .rip = values.rip,
                     .local = values.local,
-                    .speedText = values.speed};
+                    .speedText = values.speed,
+                    .nodeText = handover.node,
+                    .line = handover.line};
   if (values.local) {
     caller.speedText = "Local";
   } else if (format == DropFormat::kDorinfo) {
@@ -185,6 +255,8 @@ void TakeCaller(Door& door, const DropCaller& caller) {
   door.term.localMode = caller.local;
   door.term.callerDisplay = caller.ansi ? Display::kColour : Display::kNoAnsi;
   door.caller.ripGraphics = caller.rip;
+  door.caller.line = caller.line;
+  if (caller.nodeText) door.caller.nodeText = *caller.nodeText;
   SetCallerTime(door, caller.minutes);
   // Only now does an unreadable speed fail: the caller's time is already set.
   if (!caller.speedText) throw DoorError(kErrIllegalCall, "drop file speed line");

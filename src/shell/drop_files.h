@@ -16,6 +16,8 @@ struct DropCaller {
   bool rip = false;                      // and RIP graphics
   bool local = false;                    // the caller sits at the BBS's own keyboard
   std::optional<std::string> speedText;  // none: the drop file's speed line cannot be read
+  std::optional<std::string> nodeText;   // the node, when the drop file names it
+  std::optional<PortTarget> line;        // the caller's line, when the drop file hands it over
 };
 
 // The local player for "LOCAL", or the caller of the drop file; splits the port setting for

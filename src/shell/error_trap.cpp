@@ -78,9 +78,12 @@ void FatalReport(Door& door, int errorNumber) {
 
   for (int i = 0; i < kReportBlankLines; ++i)
     PutText(door, "", kHere, Colour{0, 0}, LineEnd::kNewLine);
+  const std::string notify = std::string("Please notify SYSOP of program failure in ") + kGameTitle;
   PutText(door, ErrorText(errorNumber), kHere, Colour{15, 0}, LineEnd::kNewLine);
-  PutText(door, std::string("Please notify SYSOP of program failure in ") + kGameTitle, kHere,
-          Colour{15, 0}, LineEnd::kNewLine);
+  PutText(door, notify, kHere, Colour{15, 0}, LineEnd::kNewLine);
+  // A console without a terminal keeps the report where the host keeps the door's messages.
+  door.os.console.Notice(ErrorText(errorNumber));
+  door.os.console.Notice(notify);
 
   const std::string line = ErrorFileLine(door, errorNumber);
   FileOperation(door, [&] {

@@ -233,21 +233,22 @@ void FlushKeys(Door& door) {
 }
 
 std::optional<Key> Delay(Door& door, double seconds) {
-  const TermState& term = door.term;
   FlushKeys(door);
   double last = NowRaw(door);
   double waited = 0;
   for (;;) {
     // A hang-up keeps the line readable: without this check the wait would spin.
     CheckCarrier(door);
+    // Before the caller's line is open (a FOSSIL error) the sysop's key ends the wait.
+    const bool callerKeys = !door.term.localMode && door.link;
     std::optional<Key> key = LocalKey(door);
-    if (!term.localMode) key = RemoteKey(door);  // the sysop's keys are dropped
+    if (callerKeys) key = RemoteKey(door);  // the sysop's keys are dropped
     if (key) return key;
     const double now = NowRaw(door);
     waited += now >= last ? now - last : now + kSecondsPerDay - last;  // the day turned
     last = now;
     if (waited >= seconds) return std::nullopt;
-    BlockForKeys(door, seconds - waited, term.localMode, !term.localMode);
+    BlockForKeys(door, seconds - waited, !callerKeys, callerKeys);
   }
 }
 

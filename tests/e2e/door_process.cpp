@@ -69,7 +69,7 @@ std::string FakeTimeLibrary() {
 DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)) {
   // A caller line that is gone must show up as a failed write here, not end the tests.
   signal(SIGPIPE, SIG_IGN);
-  screen_ = std::make_unique<TerminalScreen>(TerminalScreen::Encoding::kUtf8);
+  screen_ = std::make_unique<TerminalScreen>(options_.screenEncoding);
   screen_->OnReply([this](std::string_view reply) {
     if (masterOpen_) WriteAll(master_, reply);
   });
@@ -116,6 +116,11 @@ void DoorProcess::Start() {
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave_) != 0) _exit(125);
+    if (options_.nullInput) {
+      const int null = open("/dev/null", O_RDONLY);
+      if (null < 0 || dup2(null, 0) != 0) _exit(125);
+      close(null);
+    }
     ExecChild(callerSlave);
   }
   masterOpen_ = true;
@@ -241,8 +246,9 @@ bool DoorProcess::InputPending() const {
   return false;
 }
 
-bool DoorProcess::WaitsForInputOn(int fd) const {
-  pid_t pid = DoorPid();
+bool DoorProcess::WaitsForInputOn(int fd) const { return ProcessWaitsForInputOn(DoorPid(), fd); }
+
+bool ProcessWaitsForInputOn(pid_t pid, int fd) {
   std::ifstream current("/proc/" + std::to_string(pid) + "/syscall");
   std::string first;
   if (!(current >> first) || first == "running") return false;

@@ -69,6 +69,10 @@ struct DoorOptions {
   std::map<std::string, std::string> env;
   CallerKind caller = CallerKind::kNone;
   int callerFd = 0;                // 0: the caller's line is standard input/output
+  bool nullInput = false;          // standard input is /dev/null (output stays the terminal)
+  // What the program's terminal shows: the door's console mirrors as UTF-8; a telnet client
+  // passes the door's CP437 on as it is.
+  TerminalScreen::Encoding screenEncoding = TerminalScreen::Encoding::kUtf8;
   std::string program = PIP_RUSH_BINARY;
 };
 
@@ -164,6 +168,9 @@ class DoorProcess {
   bool callerReading_ = true;
   std::optional<ExitStatus> status_;
 };
+
+// The process sits in a poll, select or read that takes input from the descriptor.
+bool ProcessWaitsForInputOn(pid_t pid, int fd);
 
 // Keys one by one: an escape sequence, or one character.
 std::vector<std::string> SplitKeys(std::string_view keys);

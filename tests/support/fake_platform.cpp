@@ -118,6 +118,11 @@ std::unique_ptr<Link> FakeLinkOpener::Open(const LinkRequest& request) {
   return link;
 }
 
+Inherited FakeLinkOpener::Inspect(int fd) {
+  const auto found = descriptors_.find(fd);
+  return found == descriptors_.end() ? Inherited::kClosed : found->second;
+}
+
 void FakeWaiter::WaitForInputOrRoom(double seconds, int fdA, int fdB, int outFd) {
   ++waits_;
   // A door waiting for keys no test will type would wait forever in fake time.

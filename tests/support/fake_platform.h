@@ -59,6 +59,7 @@ class FakeConsole : public Console {
   void Restore() override { ++restores_; }
   void ReleaseTerminal() override { released_ = true; }
   void OutliveTerminal() override { outlives_ = true; }
+  void Notice(std::string_view line) override { notices_.emplace_back(line); }
 
   // Queues a key, available from the given elapsed time on.
   void Type(const std::string& key, double at = 0) { keys_.push_back({at, key}); }
@@ -77,6 +78,7 @@ class FakeConsole : public Console {
   int restores_ = 0;
   bool released_ = false;
   bool outlives_ = false;
+  std::vector<std::string> notices_;
   const FakeClock* clock_ = nullptr;
 
  private:
@@ -132,7 +134,12 @@ class FakeLink : public Link {
 class FakeLinkOpener : public LinkOpener {
  public:
   std::unique_ptr<Link> Open(const LinkRequest& request) override;
+  Inherited Inspect(int fd) override;
+  std::vector<SerialDevice> SerialDevices() override { return serialDevices_; }
   std::vector<LinkRequest> requests_;
+  // What each inherited descriptor is; one not named is closed.
+  std::map<int, Inherited> descriptors_{{0, Inherited::kTerminal}, {1, Inherited::kTerminal}};
+  std::vector<SerialDevice> serialDevices_;
   FakeLink* last_ = nullptr;  // the link handed out last (owned by the door)
   const FakeClock* clock_ = nullptr;
   bool fail_ = false;

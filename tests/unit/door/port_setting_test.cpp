@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace pr {
 namespace {
 
@@ -12,6 +14,7 @@ TEST(PortSettingTest, NamesTheLineToOpen) {
     Kind kind;
     int fd;
     const char* device;
+    int64_t address = 0;
   } cases[] = {
       {"STDIO", Kind::kStdio, -1, ""},
       {" stdio ", Kind::kStdio, -1, ""},
@@ -25,8 +28,10 @@ TEST(PortSettingTest, NamesTheLineToOpen) {
       {"&H3E8", Kind::kDevice, -1, "ttyS2"},
       {"&H2E8", Kind::kDevice, -1, "ttyS3"},
       {"1016", Kind::kDevice, -1, "ttyS0"},  // 3F8h in decimal
-      {"&H2A0", Kind::kNoSuchPort, -1, ""},
-      {"9", Kind::kNoSuchPort, -1, ""},
+      {"&H2A0", Kind::kAddress, -1, "", 0x2A0},
+      {"&h2a8 ", Kind::kAddress, -1, "", 0x2A8},
+      {"9", Kind::kAddress, -1, "", 9},
+      {"-3", Kind::kNoSuchPort, -1, ""},
       {"ttyUSB0", Kind::kDevice, -1, "ttyUSB0"},
       {"/dev/ttyACM1", Kind::kDevice, -1, "ttyACM1"},
       {"COM2", Kind::kDevice, -1, "COM2"},  // no such name on Linux: opening it fails
@@ -50,6 +55,61 @@ TEST(PortSettingTest, NamesTheLineToOpen) {
     if (c.kind == Kind::kDevice) {
       EXPECT_EQ(t.device, c.device);
     }
+    if (c.kind == Kind::kAddress) {
+      EXPECT_EQ(t.address, c.address);
+    }
+    EXPECT_EQ(t.telnet, Telnet::kOnSockets);
+  }
+}
+
+TEST(PortSettingTest, AnotherAddressIsTheSerialDeviceWhoseIoPortItIs) {
+  using Kind = PortTarget::Kind;
+  const std::vector<SerialDevice> devices{{.name = "ttyS0", .ioPort = 0x3F8},
+                                          {.name = "ttyS4", .ioPort = 0x2A0},
+                                          {.name = "ttyS5", .ioPort = 0x2A8}};
+  const struct {
+    const char* text;
+    Kind kind;
+    const char* device;
+  } cases[] = {
+      {"&H2A0", Kind::kDevice, "ttyS4"},
+      {"&H2A8", Kind::kDevice, "ttyS5"},
+      {"672", Kind::kDevice, "ttyS4"},  // 2A0h in decimal
+      {"&H2B0", Kind::kNoSuchPort, ""},
+      {"9", Kind::kNoSuchPort, ""},
+      // The standard four and the other forms need no list.
+      {"&H2F8", Kind::kDevice, "ttyS1"},
+      {"ttyUSB0", Kind::kDevice, "ttyUSB0"},
+      {"STDIO", Kind::kStdio, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const PortTarget port = ResolvePortAddress(ParsePortSetting(c.text), devices);
+    EXPECT_EQ(port.kind, c.kind);
+    EXPECT_EQ(port.device, c.device);
+    EXPECT_EQ(port.setting, c.text);
+  }
+  EXPECT_EQ(ResolvePortAddress(ParsePortSetting("&H2A0"), {}).kind, Kind::kNoSuchPort);
+}
+
+TEST(PortSettingTest, AFossilDriverServesPortOneOnStandardInputOutput) {
+  using Kind = PortTarget::Kind;
+  const struct {
+    const char* text;
+    Kind kind;
+    int fd;
+  } cases[] = {
+      {"1", Kind::kStdio, -1},     {" 1", Kind::kStdio, -1},      {"&H1", Kind::kStdio, -1},
+      {"STDIO", Kind::kStdio, -1}, {"FD4", Kind::kDescriptor, 4}, {"2", Kind::kNone, -1},
+      {"&H3F8", Kind::kNone, -1},  {"0", Kind::kNone, -1},        {"", Kind::kNone, -1},
+      {"ttyS0", Kind::kNone, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const PortTarget port = FossilPort(c.text);
+    EXPECT_EQ(port.kind, c.kind);
+    EXPECT_EQ(port.fd, c.fd);
+    EXPECT_TRUE(port.device.empty());
   }
 }
 

@@ -194,6 +194,46 @@ TEST(PipeLinkTest, APipeCarriesBytesAndItsEndIsAHangUp) {
   close(fds[0]);
 }
 
+// The line a DOOR32.SYS hands over: its comm type says whether telnet is spoken on it.
+std::unique_ptr<Link> OpenHanded(int fd, Telnet telnet) {
+  PortTarget port = ParsePortSetting("FD" + std::to_string(fd));
+  port.telnet = telnet;
+  return MakeLinkOpener()->Open(LinkRequest{port, "", false});
+}
+
+TEST(HandedLineTest, ADecodedConnectionCarriesPlainBytesEvenOnASocket) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  auto link = OpenHanded(pair[0], Telnet::kNever);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(Drain(pair[1]), "");  // no negotiation
+  link->Send("\xff\xdb");
+  EXPECT_TRUE(link->Flush());
+  EXPECT_EQ(Drain(pair[1]), "\xff\xdb");
+  Put(pair[1], std::string{kIac, kDo, 1} + "\r\n");
+  EXPECT_EQ(Receive(*link, 5), (std::string{kIac, kDo, 1} + "\r\n"));
+  link.reset();
+  close(pair[0]);
+  close(pair[1]);
+}
+
+TEST(HandedLineTest, ATelnetConnectionIsSpokenTelnetWhateverTheDescriptor) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  auto link = OpenHanded(slave, Telnet::kAlways);
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->Flush());
+  EXPECT_NE(Drain(master).find(std::string{kIac, kWill, 1}), std::string::npos);
+  Put(master, std::string{kIac, kWill, 3} + "ab" + std::string{kIac, kIac} + "\r\n");
+  EXPECT_EQ(Receive(*link, 4), "ab\xff\r");
+  link->Send("\xff");
+  EXPECT_TRUE(link->Flush());
+  EXPECT_EQ(Drain(master), "\xff\xff");
+  link.reset();
+  close(master);
+  close(slave);
+}
+
 TEST(TtyLinkTest, ATerminalLineIsRawWhileOpenAndRestoredOnClose) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -143,13 +144,13 @@ TEST(DropFileFormatsTest, ReadsEachFormat) {
 
 TEST_F(DropFileTest, OpensThePortOfTheConfigurationNotOfTheDropFile) {
   door.config.portSetting = "&H3F8/4";
-  door.term.fossilInUse = true;
   DropFile("DOOR.SYS", NumberedLines({{1, "COM2:"}, {10, "Bob"}, {19, "10"}}, 52));
   ReadCaller(door);
   ASSERT_EQ(world.links.requests_.size(), 1u);
   EXPECT_EQ(world.links.requests_[0].port.setting, "&H3F8");
+  EXPECT_EQ(world.links.requests_[0].port.device, "ttyS0");
   EXPECT_EQ(world.links.requests_[0].irqText, "4");
-  EXPECT_TRUE(world.links.requests_[0].fossil);
+  EXPECT_FALSE(world.links.requests_[0].fossil);
   EXPECT_EQ(door.config.portSetting, "&H3F8");
   EXPECT_EQ(door.config.irqSetting, "4");
 
@@ -230,6 +231,185 @@ TEST_F(DropFileTest, SurvivesBinaryGarbage) {
       EXPECT_TRUE(error == 0 || error == kErrIllegalCall) << name << " error " << error;
     }
   }
+}
+
+TEST_F(DropFileTest, TheSettingFormsNameTheirSerialDevices) {
+  world.links.serialDevices_ = {{.name = "ttyS4", .ioPort = 0x2A0}};
+  const struct {
+    const char* setting;
+    PortTarget::Kind kind;
+    const char* device;
+    const char* irq;
+  } cases[] = {
+      {"2", PortTarget::Kind::kDevice, "ttyS1", ""},
+      {"&H2E8/5", PortTarget::Kind::kDevice, "ttyS3", "5"},
+      {"3/7", PortTarget::Kind::kDevice, "ttyS2", "7"},
+      {"2/0", PortTarget::Kind::kDevice, "ttyS1", "0"},
+      {"&H2A0/5", PortTarget::Kind::kDevice, "ttyS4", "5"},
+      {"&H2B0/5", PortTarget::Kind::kNoSuchPort, "", "5"},
+  };
+  DropFile("DOOR.SYS", NumberedLines({{1, "COM1:"}, {10, "Bob"}, {19, "10"}}, 52));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    door.config.portSetting = c.setting;
+    ReadCaller(door);
+    const LinkRequest& request = world.links.requests_.back();
+    EXPECT_EQ(request.port.kind, c.kind);
+    EXPECT_EQ(request.port.device, c.device);
+    EXPECT_EQ(request.irqText, c.irq);
+  }
+}
+
+// A DOOR32.SYS of 11 lines for a telnet caller on descriptor 7, with the lines given changed.
+std::string Door32Sys(const std::map<int, std::string>& changed, int count = 11) {
+  std::map<int, std::string> lines{{1, "2"},  {2, "7"},         {3, "38400"}, {4, "Den"},
+                                   {5, "12"}, {6, "Ann Smith"}, {7, "Ace"},   {8, "20"},
+                                   {9, "30"}, {10, "1"},        {11, "3"}};
+  for (const auto& [n, text] : changed) lines[n] = text;
+  for (auto it = lines.begin(); it != lines.end();) it = it->first > count ? lines.erase(it) : ++it;
+  return NumberedLines(lines, count);
+}
+
+struct Door32Case {
+  const char* label;
+  std::map<int, std::string> lines;
+  bool alias;
+  const char* userName;
+  int secondsLeft;
+  Display display;
+  bool local;
+  const char* speed;
+  const char* node;
+  std::optional<Telnet> telnet;  // none: no line handed over
+};
+
+const Door32Case kDoor32Cases[] = {
+    {"telnet caller",
+     {},
+     false,
+     "ANN SMITH",
+     1795,
+     Display::kColour,
+     false,
+     "38400",
+     "3",
+     Telnet::kAlways},
+    {"alias", {}, true, "ACE", 1795, Display::kColour, false, "38400", "3", Telnet::kAlways},
+    {"alias blank",
+     {{7, "  "}},
+     true,
+     "ANN SMITH",
+     1795,
+     Display::kColour,
+     false,
+     "38400",
+     "3",
+     Telnet::kAlways},
+    {"serial caller, ASCII",
+     {{1, "1"}, {2, "5"}, {3, " 19200 "}, {10, "0"}},
+     false,
+     "ANN SMITH",
+     1795,
+     Display::kNoAnsi,
+     false,
+     "19200",
+     "3",
+     Telnet::kNever},
+    {"emulation 4 is ANSI too, blanks around the numbers",
+     {{1, " 2 "}, {2, " 7 "}, {9, " 120 "}, {10, "4"}, {11, " 12 "}},
+     false,
+     "ANN SMITH",
+     5935,
+     Display::kColour,
+     false,
+     "38400",
+     "12",
+     Telnet::kAlways},
+    {"local caller: the descriptor is not looked at",
+     {{1, "0"}, {2, "99"}},
+     false,
+     "ANN SMITH",
+     1795,
+     Display::kColour,
+     true,
+     "Local",
+     "3",
+     std::nullopt},
+    {"no node",
+     {{11, ""}},
+     false,
+     "ANN SMITH",
+     1795,
+     Display::kColour,
+     false,
+     "38400",
+     "9",
+     Telnet::kAlways},
+};
+
+TEST(Door32SysTest, ReadsEachLine) {
+  for (const Door32Case& c : kDoor32Cases) {
+    SCOPED_TRACE(c.label);
+    FakeWorld fresh;
+    Door& d = *fresh.door;
+    fresh.links.descriptors_[5] = Inherited::kTerminal;
+    fresh.links.descriptors_[7] = Inherited::kSocket;
+    d.config.portSetting = "1";
+    d.config.dropFileName = "DOOR32.SYS";
+    d.config.dropFilePath = "door32.sys";
+    d.caller.nodeText = "9";  // as an environment reference of the drop-file path set it
+    d.run.aliasSwitch = c.alias;
+    fresh.dir.Write("door32.sys", Door32Sys(c.lines));
+    ReadCaller(d);
+    EXPECT_EQ(d.caller.userName, c.userName);
+    EXPECT_EQ(d.caller.secondsLeft, c.secondsLeft);
+    EXPECT_EQ(d.term.callerDisplay, c.display);
+    EXPECT_EQ(d.term.localMode, c.local);
+    EXPECT_EQ(d.caller.speedText, c.speed);
+    EXPECT_EQ(d.caller.nodeText, c.node);
+    EXPECT_FALSE(d.caller.ripGraphics);
+    ASSERT_EQ(fresh.links.requests_.size(), c.telnet ? 1u : 0u);
+    if (!c.telnet) continue;
+    // The drop file's descriptor is the line, whatever the port setting says.
+    const PortTarget& port = fresh.links.requests_[0].port;
+    EXPECT_EQ(port.kind, PortTarget::Kind::kDescriptor);
+    EXPECT_EQ(port.fd, c.lines.count(2) ? std::stoi(c.lines.at(2)) : 7);
+    EXPECT_EQ(port.telnet, *c.telnet);
+    EXPECT_TRUE(d.term.portOpen);
+  }
+}
+
+TEST_F(DropFileTest, ADoor32SysThatCannotBeReadShowsMessage16) {
+  const struct {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"ten lines", Door32Sys({}, 10)},
+      {"empty", ""},
+      {"comm type 3", Door32Sys({{1, "3"}})},
+      {"comm type blank", Door32Sys({{1, ""}})},
+      {"comm type a word", Door32Sys({{1, "telnet"}})},
+      {"descriptor not open", Door32Sys({{2, "9"}})},
+      {"descriptor negative", Door32Sys({{2, "-1"}})},
+      {"descriptor no number", Door32Sys({{2, "socket"}})},
+      {"descriptor blank", Door32Sys({{2, ""}})},
+      {"descriptor too long", Door32Sys({{2, "12345678901"}})},
+  };
+  world.links.descriptors_[7] = Inherited::kSocket;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    DropFile("DOOR32.SYS", c.text);
+    door.term.localMode = false;
+    door.term.portOpen = false;
+    const int error = ErrorNumberOfRead();
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(door.run.failStage, FailStage::kDropFile);
+    EXPECT_THROW(ErrorTrap(door, DoorError(error)), RunEnded);
+    EXPECT_TRUE(Shown(16));
+    EXPECT_EQ(MarksShown(), 1);
+  }
+  EXPECT_TRUE(world.links.requests_.empty());
+  EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
 }
 
 struct TimeCase {

@@ -77,6 +77,10 @@ TEST_F(ErrorTrapTest, AFailureDuringTheGameGetsTheFatalReport) {
             "Pip-Rush ERROR 53 on 04-01-1996 at 14:05:09\r\n");
   EXPECT_TRUE(ScreenHas("File not found"));
   EXPECT_TRUE(ScreenHas("Please notify SYSOP of program failure in Pip-Rush"));
+  // Also for a console that has no terminal to show them on.
+  EXPECT_EQ(world.console.notices_,
+            (std::vector<std::string>{"File not found",
+                                      "Please notify SYSOP of program failure in Pip-Rush"}));
 
   // The caller got 23 empty lines, then the two lines of the report.
   const std::string sent = link.sent_;

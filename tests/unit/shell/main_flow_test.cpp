@@ -233,20 +233,16 @@ TEST_F(MainFlowTest, ATimeCutAndNoAnsiAskBoth) {
 }
 
 // Hands out fake lines on which the caller has already pressed a key.
-class KeyedLinkOpener : public LinkOpener {
+class KeyedLinkOpener : public FakeLinkOpener {
  public:
-  explicit KeyedLinkOpener(const FakeClock& clock) : clock_(clock) {}
+  explicit KeyedLinkOpener(const FakeClock& clock) { clock_ = &clock; }
   std::unique_ptr<Link> Open(const LinkRequest&) override {
     auto link = std::make_unique<FakeLink>();
-    link->clock_ = &clock_;
+    link->clock_ = clock_;
     link->Receive(" ");
     last_ = link.get();
     return link;
   }
-  FakeLink* last_ = nullptr;
-
- private:
-  const FakeClock& clock_;
 };
 
 TEST_F(MainFlowTest, ARipCallerGetsTheResetFirst) {

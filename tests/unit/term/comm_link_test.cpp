@@ -50,18 +50,113 @@ TEST_F(CommLinkTest, OnlyAStandardInputOutputLineTakesTheTerminalFromTheConsole)
   }
 }
 
-TEST_F(CommLinkTest, FossilLinkSaysSoAndPausesASecond) {
+TEST(FossilTest, ADriverAnswersForPortOneWhenStandardInputOutputIsATerminalSocketOrPipe) {
+  const struct {
+    const char* setting;
+    Inherited in;
+    Inherited out;
+    bool answers;
+  } cases[] = {
+      {"1", Inherited::kTerminal, Inherited::kTerminal, true},
+      {"1", Inherited::kSocket, Inherited::kSocket, true},
+      {"1", Inherited::kPipe, Inherited::kPipe, true},
+      {"1/4", Inherited::kPipe, Inherited::kTerminal, true},
+      {"1", Inherited::kOther, Inherited::kTerminal, false},  // /dev/null, a file
+      {"1", Inherited::kTerminal, Inherited::kClosed, false},
+      {"1", Inherited::kClosed, Inherited::kClosed, false},
+      {"2", Inherited::kTerminal, Inherited::kTerminal, false},
+      {"&H3F8", Inherited::kTerminal, Inherited::kTerminal, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.setting << " " << static_cast<int>(c.in) << " " << static_cast<int>(c.out));
+    FakeWorld world;
+    Door& door = *world.door;
+    world.links.descriptors_ = {{0, c.in}, {1, c.out}};
+    door.config.portSetting = c.setting;
+    door.term.fossilInUse = true;
+    if (c.answers) {
+      OpenCommLink(door);
+      ASSERT_EQ(world.links.requests_.size(), 1u);
+      EXPECT_EQ(world.links.requests_[0].port.kind, PortTarget::Kind::kStdio);
+      EXPECT_TRUE(world.links.requests_[0].fossil);
+      EXPECT_TRUE(world.console.released_);
+      EXPECT_EQ(world.console.RowText(1).substr(0, 25), "Using Dectected Fossil...");
+      EXPECT_EQ(world.console.screen_.CursorRow(), 2);
+      EXPECT_NEAR(world.clock.Elapsed(), 1.0, 0.05);
+      EXPECT_TRUE(door.term.portOpen);
+      EXPECT_TRUE(world.console.notices_.empty());
+    } else {
+      try {
+        OpenCommLink(door);
+        ADD_FAILURE() << "no driver answered, yet the door went on";
+      } catch (const DoorError& error) {
+        EXPECT_EQ(error.Number(), kErrDoorRaised);
+      }
+      EXPECT_TRUE(world.links.requests_.empty());
+      EXPECT_FALSE(door.term.portOpen);
+    }
+  }
+}
+
+TEST_F(CommLinkTest, NoFossilDriverSaysSoWaitsFiveSecondsAndIsAFatalError) {
+  world.links.descriptors_[0] = Inherited::kOther;
   door.config.portSetting = "1";
   door.term.fossilInUse = true;
+  door.run.failStage = FailStage::kCallerTime;
+  EXPECT_THROW(OpenCommLink(door), DoorError);
+  EXPECT_EQ(Row(1).substr(0, 41), "Fossil Error #0 / Shutting Down Door...  ");
+  EXPECT_EQ(Row(2).substr(0, 48), "Try Door Using Standard COM Port Addressing...  ");
+  EXPECT_EQ(Screen().CursorRow(), 3);
+  EXPECT_EQ(world.console.notices_,
+            (std::vector<std::string>{"Fossil Error #0 / Shutting Down Door...",
+                                      "Try Door Using Standard COM Port Addressing..."}));
+  EXPECT_NEAR(world.clock.Elapsed(), 5.0, 0.05);
+  // The fatal report, not the stage message of the door start, follows.
+  EXPECT_EQ(door.run.failStage, FailStage::kNone);
+  // The line was never the caller's: the console keeps its terminal for the report.
+  EXPECT_FALSE(world.console.released_);
+}
+
+TEST_F(CommLinkTest, AKeyEndsTheWaitAfterTheFossilErrorEarly) {
+  world.links.descriptors_.erase(1);
+  door.config.portSetting = "1";
+  door.term.fossilInUse = true;
+  world.console.Type(" ", 2);
+  EXPECT_THROW(OpenCommLink(door), DoorError);
+  EXPECT_NEAR(world.clock.Elapsed(), 2.0, 0.05);
+}
+
+TEST_F(CommLinkTest, TheDropFilesLineComesBeforeThePortSetting) {
+  PortTarget handed;
+  handed.kind = PortTarget::Kind::kDescriptor;
+  handed.fd = 0;
+  handed.telnet = Telnet::kAlways;
+  door.caller.line = handed;
+  door.config.portSetting = "2";
   OpenCommLink(door);
-  EXPECT_TRUE(world.links.requests_.at(0).fossil);
-  EXPECT_EQ(Cells(1, 1, 25), "Using Dectected Fossil...");
-  EXPECT_EQ(Screen().CursorRow(), 2);
-  EXPECT_NEAR(world.clock.Elapsed(), 1.0, 0.05);
+  ASSERT_EQ(world.links.requests_.size(), 1u);
+  EXPECT_EQ(world.links.requests_[0].port.kind, PortTarget::Kind::kDescriptor);
+  EXPECT_EQ(world.links.requests_[0].port.fd, 0);
+  EXPECT_EQ(world.links.requests_[0].port.telnet, Telnet::kAlways);
+  // Descriptor 0 is the door's own standard input: the caller's, no more the sysop's.
+  EXPECT_TRUE(world.console.released_);
   EXPECT_TRUE(door.term.portOpen);
 }
 
-class NoPortOpener : public LinkOpener {
+TEST_F(CommLinkTest, AnotherAddressIsLookedUpInTheSerialDeviceList) {
+  world.links.serialDevices_ = {{.name = "ttyS0", .ioPort = 0x3F8},
+                                {.name = "ttyS7", .ioPort = 0x2A0}};
+  door.config.portSetting = "&H2A0";
+  OpenCommLink(door);
+  EXPECT_EQ(world.links.requests_.at(0).port.kind, PortTarget::Kind::kDevice);
+  EXPECT_EQ(world.links.requests_.at(0).port.device, "ttyS7");
+  door.config.portSetting = "&H2A8";
+  OpenCommLink(door);
+  EXPECT_EQ(world.links.requests_.at(1).port.kind, PortTarget::Kind::kNoSuchPort);
+}
+
+class NoPortOpener : public FakeLinkOpener {
  public:
   std::unique_ptr<Link> Open(const LinkRequest&) override { return nullptr; }
 };
