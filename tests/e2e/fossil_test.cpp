@@ -31,7 +31,9 @@ TEST(FossilTest, NoDriverOnStandardInputSaysSoWaitsAndEndsInTheFatalReport) {
   DoorProcess door(options);
 
   // With no terminal of its own the console hands its lines to standard error.
+  // The two lines are written one after the other: both are waited for.
   ASSERT_TRUE(door.WaitFor("Fossil Error #0 / Shutting Down Door..."));
+  ASSERT_TRUE(door.WaitFor("Try Door Using Standard COM Port Addressing..."));
   EXPECT_EQ(door.Screen().Find("Fossil Error #0 / Shutting Down Door..."), std::make_pair(1, 1));
   EXPECT_EQ(door.Screen().Find("Try Door Using Standard COM Port Addressing..."),
             std::make_pair(2, 1));
