@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace pr::e2e {
 namespace {
@@ -203,6 +204,9 @@ void DoorProcess::Send(std::string_view keys) {
     if (!masterOpen_) return;
     WriteAll(master_, key);
     AwaitDelivery(0);
+    // A lone Esc is told from the start of a key sequence by a pause after it: the next key
+    // waits that pause out, or the two would read as one Alt key.
+    if (key == keys::kEscape) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
 
