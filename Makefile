@@ -3,6 +3,7 @@
 # make test: build everything and run every test.
 # make host: the test host on 127.0.0.1:2323 (HOST_ARGS="--port N --drop doorsys ...");
 #   play with telnet -8 localhost 2323.
+# make soak: the long runs of the multi-node and crash tests (16 nodes x 200 visits, 100 kills).
 # make screenshots: plays through the test host and renders what the caller saw to docs/.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -14,7 +15,7 @@ HOST_ARGS ?=
 # The door, the message tools and the data it ships: no tests, benchmarks or fuzzers.
 PLAY_TARGETS := pip-rush slb-compile slb-list door-data
 
-.PHONY: all deps configure build door play test bench fuzz host screenshots clean
+.PHONY: all deps configure build door play test soak bench fuzz host screenshots clean
 
 all: build
 
@@ -55,6 +56,9 @@ screenshots: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+soak: build
+	cd $(BUILD) && PIP_RUSH_SOAK=1 ./unit_tests --gtest_filter='NodesTest.*'
 
 bench: build
 	$(BUILD)/benches

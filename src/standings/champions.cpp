@@ -1,6 +1,7 @@
 #include "standings/champions.h"
 
 #include "door/file_operation.h"
+#include "standings/player_file.h"
 #include "standings/record_bytes.h"
 
 namespace pr {
@@ -147,6 +148,9 @@ void UpdateChampions(Door& door) {
   const std::string today = DateText(door.os.clock.Now());
   FileOperation(door, [&] {
     auto file = OpenChampionsFile(door, OpenKind::kExclusive);
+    // A month closed since the save took his result with it: the record number and day are
+    // the closed month's. A close holds this file first, so none can start meanwhile.
+    if (!HoldsTheCallersRecord(*OpenPlayerFile(door, OpenKind::kShared), visit)) return;
     ChampionRecord record = ReadChampions(door, *file);
     if (EnterResult(record, result, today)) WriteChampions(*file, record);
   });

@@ -203,7 +203,10 @@ std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
 void ResumeClose(Door& door) {
   FileOperation(door, [&] {
     auto champions = OpenChampionsFile(door, OpenKind::kExclusive);
-    auto players = OpenFile(door, kPlayerFile, OpenMode::kReadWrite, OpenKind::kExclusive);
+    // Never made here: an empty file would be archived over the month's archive.
+    std::unique_ptr<File> players;
+    if (door.os.files.Exists(kPlayerFile))
+      players = OpenFile(door, kPlayerFile, OpenMode::kRead, OpenKind::kExclusive);
     if (!door.os.files.Exists(kClosedChampionsFile)) return;
     if (door.os.files.Exists(kSortedFile)) {
       door.os.files.Remove(kSortedFile);
@@ -260,7 +263,9 @@ bool TryMaintenance(Door& door) {
   if (LooksAfter(seen, today) && !door.os.files.Exists(kClosedChampionsFile)) return true;
   // A marker left by a failed run stays for the sysop to see, as the waiting nodes do.
   if (door.config.multiNode && !TakeMarker(door)) return false;
-  DayOrMonthStep(door, today);
+  // The date once the marker is ours: another node may have closed the month meanwhile,
+  // and a date read before the wait would close the new month again.
+  DayOrMonthStep(door, door.os.clock.Now());
   if (door.config.multiNode) RemoveIfThere(door, kMarkerFile);
   return true;
 }

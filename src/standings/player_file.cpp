@@ -78,15 +78,13 @@ bool SignInOn(Door& door, File& file, int n) {
   return true;
 }
 
-// Whether the open player file is the one the caller signed in to, his record still at its
-// number. The name is checked too: a month's new file may reuse the old one's inode.
+}  // namespace
+
 bool HoldsTheCallersRecord(File& file, const Visit& visit) {
   if (visit.playerFile && file.Id() != *visit.playerFile) return false;
   if (visit.playerRecNo > PlayerCount(file)) return false;
   return NameKey(ReadPlayer(file, visit.playerRecNo).name) == NameKey(visit.record.name);
 }
-
-}  // namespace
 
 std::unique_ptr<File> OpenPlayerFile(Door& door, OpenKind kind) {
   return door.os.files.Open(kPlayerFileName, OpenMode::kReadWrite, kind, door.config.multiNode);

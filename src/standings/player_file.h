@@ -30,6 +30,9 @@ void SavePlayer(Door& door);
 // scored before the close stays with the closed month, the points not yet saved then are
 // his in the new month, on today's day.
 void MoveIntoNewMonth(Door& door);
+// Whether the open player file is the one the caller signed in to, his record still at its
+// number. The name is checked too: a month's new file may reuse the old one's inode.
+bool HoldsTheCallersRecord(File& file, const Visit& visit);
 // monthScore and todayScore from the record, however large: only play that adds to a total
 // past the int32 range is error 6.
 void LoadRunningTotals(Door& door);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "fake_platform.h"
@@ -153,6 +154,11 @@ class UpdateChampionsTest : public testing::Test {
     visit.playDay = 20;
     visit.record.dailyScore[20] = 700 * kScale;
     visit.record.monthlyScore = 1500 * kScale;
+    // His record is number 2 of the month's player file.
+    PlayerRecord other;
+    other.name = Padded("DAVE DAVIS");
+    world.dir.Write("PIP-RUSH.DAT", EncodePlayerRecord(other) + EncodePlayerRecord(visit.record));
+    visit.playerFile = OpenPlayerFile(*world.door, OpenKind::kShared)->Id();
   }
   ChampionRecord Stored() const { return DecodeChampionRecord(world.dir.Read("PIP-RUSH.CHP")); }
   FakeWorld world;
@@ -185,6 +191,22 @@ TEST_F(UpdateChampionsTest, AnExtraDayCompetesOnItsOwnDay) {
   EXPECT_EQ(record.dayBestScore[6], 300 * kScale);
   EXPECT_EQ(record.dayChampion[20], Padded("Nobody Yet"));
   EXPECT_EQ(record.dayBestScore[20], 0);
+}
+
+// The save went into a month that another node closed before the champions were updated:
+// that month's champions were closed with it, and the new month's days are not his.
+TEST_F(UpdateChampionsTest, NothingForAMonthClosedSinceTheSave) {
+  const std::string before = world.dir.Read("PIP-RUSH.CHP");
+  int month = 4;
+  for (const std::string& newMonth : {std::string(), world.dir.Read("PIP-RUSH.DAT")}) {
+    // The closed file moves to its archive; the new month's file is empty, or holds his
+    // name at the same number.
+    std::filesystem::rename(world.dir.Path() / "PIP-RUSH.DAT",
+                            world.dir.Path() / ("PIP-RUSH." + std::to_string(month++)));
+    world.dir.Write("PIP-RUSH.DAT", newMonth);
+    UpdateChampions(*world.door);
+    EXPECT_EQ(world.dir.Read("PIP-RUSH.CHP"), before) << newMonth.size();
+  }
 }
 
 TEST_F(UpdateChampionsTest, NothingBeforeTheCallersRecordExists) {

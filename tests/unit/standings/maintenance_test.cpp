@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fake_platform.h"
 #include "marker_library.h"
+#include "platform/errors.h"
 #include "run_end_probe.h"
 #include "standings_data.h"
 
@@ -188,6 +190,73 @@ TEST_F(MaintenanceTest, ACloseCutShortAfterTheSortIsFinishedByTheNextRun) {
   EXPECT_EQ(Champions().lastMonthChampion, Padded("BOB"));
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.CHN"));
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.DAT"));
+}
+
+TEST_F(MaintenanceTest, ACloseCutShortAfterTheArchiveKeepsTheArchive) {
+  // What a close killed just after archiving the sorted file leaves.
+  ChampionRecord closed = April();
+  closed.lastMonthChampion = Padded("BOB");
+  closed.lastMonthDate = "05-02-1996";
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.CHN", EncodeChampionRecord(closed));
+  world.dir.Write("PIP-RUSH.4", PlayerFileOf({{"BOB", 20}, {"ANN", 10}}));
+  world.clock.Set(1996, 5, 2, 9 * 3600.0);
+  RunMaintenance(door());
+  ASSERT_EQ(Records("PIP-RUSH.4").size(), 2u);
+  EXPECT_EQ(Records("PIP-RUSH.4")[0].name, Padded("BOB"));
+  EXPECT_EQ(Champions().lastMonthChampion, Padded("BOB"));
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.CHN"));
+}
+
+// The real file layer, where another node closes the month while this one waits for the
+// marker and the clock passes midnight.
+class CloseWhileWaiting : public FileSystem {
+ public:
+  CloseWhileWaiting(FileSystem& files, FakeClock& clock, TempDir& dir)
+      : files_(files), clock_(clock), dir_(dir) {}
+  std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
+                             bool multiNode) override {
+    if (name == "PIP-RUSH.TMP" && !closed_) {
+      closed_ = true;
+      clock_.Set(1996, 5, 1, 1.0);
+      ChampionRecord may = NewChampionRecord(LocalTime{1996, 5, 1, 0});
+      may.lastMonthDate = "05-01-1996";
+      dir_.Write("PIP-RUSH.CHP", EncodeChampionRecord(may));
+      std::filesystem::rename(dir_.Path() / "PIP-RUSH.DAT", dir_.Path() / "PIP-RUSH.4");
+      throw DoorError(kErrFileExists, "the other node's marker");
+    }
+    return files_.Open(name, mode, kind, multiNode);
+  }
+  bool Exists(const std::string& name) override { return files_.Exists(name); }
+  void Remove(const std::string& name) override { files_.Remove(name); }
+  void Rename(const std::string& from, const std::string& to) override { files_.Rename(from, to); }
+  std::vector<std::string> List() override { return files_.List(); }
+  std::string Resolve(const std::string& name) override { return files_.Resolve(name); }
+
+ private:
+  FileSystem& files_;
+  FakeClock& clock_;
+  TempDir& dir_;
+  bool closed_ = false;
+};
+
+TEST_F(MaintenanceTest, AMonthClosedByAnotherNodeDuringTheMarkerWaitIsNotClosedAgain) {
+  ChampionRecord april = April();
+  april.lastMaintenanceDay = 29;
+  WriteChampions(april);
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}}));
+  world.clock.Set(1996, 4, 30, 86399.99);
+  CloseWhileWaiting files(*world.files, world.clock, world.dir);
+  Platform platform = *world.platform;
+  Platform waiting{platform.clock,  files,        platform.console, platform.waiter,
+                   platform.random, platform.env, platform.links};
+  Door node(waiting);
+  node.config.multiNode = true;
+  RunMaintenance(node);
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.5"));
+  EXPECT_EQ(Records("PIP-RUSH.4").size(), 2u);
+  EXPECT_EQ(Champions().lastMonthDate, "05-01-1996");
+  EXPECT_EQ(Champions().lastMaintenanceDay, 1);
 }
 
 TEST_F(MaintenanceTest, AnotherNodesUnfinishedMaintenanceEndsTheVisitAfterFifteenSeconds) {
