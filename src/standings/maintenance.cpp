@@ -70,23 +70,36 @@ void StartAfresh(Door& door, const LocalTime& today) {
   });
 }
 
-// Takes the marker in one step (the create fails while another node holds it), waiting up to
-// 15 seconds for another node's to go. False when it did not.
-bool TakeMarker(Door& door) {
+// One attempt at the marker. The node running the maintenance holds its marker open with an
+// exclusive lock, which the system lets go of should that node die: a marker nobody holds was
+// left by a run that failed, and is taken over. Null while another node holds it.
+std::unique_ptr<File> TryTakeMarker(Door& door) {
+  const std::string text = std::string(kMarkerText) + "\r\n";
+  try {
+    auto marker = door.os.files.Open(kMarkerFile, OpenMode::kCreateNew, OpenKind::kExclusive, true);
+    marker->WriteAt(0, text);
+    return marker;
+  } catch (const DoorError& error) {
+    if (error.Number() != kErrFileExists) throw;
+  }
+  try {
+    auto marker = door.os.files.Open(kMarkerFile, OpenMode::kRead, OpenKind::kExclusive, true);
+    // A marker without its text is one whose node has just made it and not yet locked it.
+    if (marker->ReadAll() != text) return nullptr;
+    return marker;
+  } catch (const DoorError& error) {
+    // Held by its node, or gone since the create was refused: try again after the pause.
+    if (error.Number() == kErrPermission || error.Number() == kErrFileNotFound) return nullptr;
+    throw;
+  }
+}
+
+// The marker, waiting up to 15 seconds for another node's to go; null when it did not.
+std::unique_ptr<File> TakeMarker(Door& door) {
   for (double waited = 0;; waited += kMarkerPollSeconds) {
-    bool taken = FileOperation(door, [&] {
-      try {
-        OpenFile(door, kMarkerFile, OpenMode::kCreateNew, OpenKind::kShared)
-            ->WriteAt(0, std::string(kMarkerText) + "\r\n");
-        return true;
-      } catch (const DoorError& error) {
-        if (error.Number() != kErrFileExists) throw;
-        return false;
-      }
-    });
     // Once the other node is done this run finds its work done too, and does nothing more.
-    if (taken) return true;
-    if (waited >= kMarkerWaitSeconds) return false;
+    if (auto marker = TryTakeMarker(door)) return marker;
+    if (waited >= kMarkerWaitSeconds) return nullptr;
     WaitSeconds(door, kMarkerPollSeconds);
   }
 }
@@ -261,12 +274,13 @@ bool TryMaintenance(Door& door) {
   }
   const ChampionRecord seen = ReadChampions(door);
   if (LooksAfter(seen, today) && !door.os.files.Exists(kClosedChampionsFile)) return true;
-  // A marker left by a failed run stays for the sysop to see, as the waiting nodes do.
-  if (door.config.multiNode && !TakeMarker(door)) return false;
+  std::unique_ptr<File> marker;
+  if (door.config.multiNode && !(marker = TakeMarker(door))) return false;
   // The date once the marker is ours: another node may have closed the month meanwhile,
   // and a date read before the wait would close the new month again.
   DayOrMonthStep(door, door.os.clock.Now());
-  if (door.config.multiNode) RemoveIfThere(door, kMarkerFile);
+  // Removed while still held, so that no node takes a marker on its way out for a stale one.
+  if (marker) RemoveIfThere(door, kMarkerFile);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "fake_platform.h"
 #include "marker_library.h"
 #include "platform/errors.h"
+#include "platform/posix.h"
 #include "run_end_probe.h"
 #include "standings_data.h"
 
@@ -263,6 +264,9 @@ TEST_F(MaintenanceTest, AnotherNodesUnfinishedMaintenanceEndsTheVisitAfterFiftee
   door().config.multiNode = true;
   WriteChampions(April());
   world.dir.Write("PIP-RUSH.TMP", "Temp File For Multi-Node Maintenance.\r\n");
+  // The other node is still at work: it holds its marker.
+  auto otherNode = MakePosixFileSystem(world.dir.Path());
+  auto held = otherNode->Open("PIP-RUSH.TMP", OpenMode::kReadWrite, OpenKind::kExclusive, true);
   world.clock.Set(1996, 4, 11, 9 * 3600.0);
   EXPECT_EQ(EndReasonOf([&] { RunMaintenance(door()); }), kExitMaintenanceWait);
   EXPECT_NEAR(world.clock.Elapsed(), 15, 0.2);
@@ -270,9 +274,22 @@ TEST_F(MaintenanceTest, AnotherNodesUnfinishedMaintenanceEndsTheVisitAfterFiftee
   EXPECT_TRUE(world.dir.Exists("PIP-RUSH.TMP"));
 
   // Without the marker this node takes it, does the day and removes it.
-  world.dir.Write("PIP-RUSH.TMP", "");
+  held.reset();
   std::filesystem::remove(world.dir.Path() / "PIP-RUSH.TMP");
   RunMaintenance(door());
+  EXPECT_EQ(Champions().lastMaintenanceDay, 11);
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.TMP"));
+}
+
+// A node that died during the maintenance left its marker, which nobody holds: the next node
+// takes it over at once instead of turning every caller away.
+TEST_F(MaintenanceTest, AMarkerLeftByANodeThatDiedIsTakenOver) {
+  door().config.multiNode = true;
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.TMP", "Temp File For Multi-Node Maintenance.\r\n");
+  world.clock.Set(1996, 4, 11, 9 * 3600.0);
+  RunMaintenance(door());
+  EXPECT_LT(world.clock.Elapsed(), 0.1);
   EXPECT_EQ(Champions().lastMaintenanceDay, 11);
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.TMP"));
 }
