@@ -1,12 +1,15 @@
 # make play: install what is missing, build, lay out build/door and start a local game.
 # make test: build and run every test.
+# make test-sanitized: the same tests on a build with AddressSanitizer and UBSan.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libtelnet-dev libvterm-dev faketime
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
+BENCH_PACKAGES := hyperfine python3
+SANITIZE_BUILD ?= $(BUILD)-sanitize
 
-.PHONY: all deps build door play test bench fuzz clean
+.PHONY: all deps build door play test test-sanitized bench fuzz clean
 
 all: build
 
@@ -37,8 +40,16 @@ play: door
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# Leaks fail a test too: the door and the tests end with nothing allocated unreachable.
+test-sanitized: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIP_RUSH_SANITIZE=ON >/dev/null
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
 bench: build
-	$(BUILD)/benches
+	@$(MAKE) deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"
+	tools/bench_report.py $(BUILD) docs/PERFORMANCE.md
 
 fuzz:
 	@$(MAKE) deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
@@ -47,4 +58,4 @@ fuzz:
 	tools/run_fuzzers.sh $(BUILD)-fuzz $${FUZZ_SECONDS:-60}
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-fuzz $(SANITIZE_BUILD)
