@@ -91,8 +91,8 @@ def verdict(met, why=""):
     return "met" if met else "**MISSED**" + (f" ({why})" if why else "")
 
 
-def ratio(a, b):
-    return f"{a / b:,.0f}×" if b > 0 else "∞ (no CPU used)"
+def times_less(busy, cpu):
+    return f"{busy / cpu:,.0f}× less" if cpu > 0 else "∞: not one nanosecond used"
 
 
 def rows(benches, hyper, door):
@@ -103,8 +103,8 @@ def rows(benches, hyper, door):
         cpu = idle[key + ".cpu_s"]
         share = cpu / wall * 100
         met = (cpu == 0 or busy / cpu >= 1000) and share < 0.1
-        out.append((f"CPU waiting {wall:.0f} s {label}", f"{cpu * 1000:.3f} ms ({share:.4f}% of a core)",
-                    f"busy-polling loop: {busy:.2f} s", ratio(busy, cpu) + " less",
+        out.append((f"CPU waiting {wall:.0f} s {label}", f"{cpu * 1e6:,.0f} µs ({share:.4f}% of a core)",
+                    f"busy-polling loop: {busy:.2f} s", times_less(busy, cpu),
                     "≥ 1,000× less, < 0.1% of a core", verdict(met)))
     echo = benches["BM_KeyToEcho"]
     for p in ("p50", "p99"):
