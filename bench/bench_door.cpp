@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "door_process.h"
+
 namespace pr::bench {
 
 namespace {
@@ -43,7 +45,11 @@ BenchDoorDir::BenchDoorDir(bool remote) {
   Write("DOOR.SYS", e2e::CrLfText(e2e::DoorSysLines(caller)));
 }
 
-BenchDoor::BenchDoor(const BenchDoorDir& dir, bool remote, const char* program) : remote_(remote) {
+BenchDoor::BenchDoor(const BenchDoorDir& dir, bool remote, const char* program,
+                     const std::string& fakeTime)
+    : remote_(remote) {
+  const std::string fakeTimeLibrary = fakeTime.empty() ? "" : e2e::FakeTimeLibrary();
+  if (!fakeTime.empty() && fakeTimeLibrary.empty()) Fail("libfaketime is not installed");
   int pair[2] = {-1, -1};
   if (remote && socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0) Fail("socketpair");
   winsize size{};

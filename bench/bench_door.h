@@ -40,8 +40,10 @@ struct Sent {
 class BenchDoor {
  public:
   // remote: the caller on the socket; else the LOCAL switch. Another program may be started
-  // the same way, to compare.
-  BenchDoor(const BenchDoorDir& dir, bool remote, const char* program = PIP_RUSH_BINARY);
+  // the same way, to compare. A fake time ("1996-04-15 14:05:00") starts the door's clock
+  // there, through the preloaded libfaketime.
+  BenchDoor(const BenchDoorDir& dir, bool remote, const char* program = PIP_RUSH_BINARY,
+            const std::string& fakeTime = "");
   ~BenchDoor();
   BenchDoor(const BenchDoor&) = delete;
   BenchDoor& operator=(const BenchDoor&) = delete;

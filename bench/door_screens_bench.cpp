@@ -41,11 +41,14 @@ bool Step(benchmark::State& state, BenchDoor& door, const std::string& keys,
   return true;
 }
 
+// Mid-month, so that the days before today are open to be taken as an extra day.
+constexpr const char* kMidApril = "1996-04-15 14:05:00";
+
 void BM_BytesPerScreen(benchmark::State& state) {
   for (auto _ : state) {
     BenchDoorDir dir(true);
     {
-      BenchDoor door(dir, true);
+      BenchDoor door(dir, true, PIP_RUSH_BINARY, kMidApril);
       if (!Step(state, door, "", "opening") || !Step(state, door, " ", "menu") ||
           !Step(state, door, "2", "") || !Step(state, door, "1", "standings") ||
           !Step(state, door, " ", "") || !Step(state, door, "5", "") ||
@@ -66,7 +69,7 @@ void BM_BytesPerScreen(benchmark::State& state) {
       }
     }
     // The day's hand is played: the next visit is offered an extra day on the calendar.
-    BenchDoor again(dir, true);
+    BenchDoor again(dir, true, PIP_RUSH_BINARY, kMidApril);
     if (!Step(state, again, "", "") || !Step(state, again, " ", "") ||
         !Step(state, again, "1", "") || !Step(state, again, "C", "calendar"))
       return;
