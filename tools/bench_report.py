@@ -138,6 +138,8 @@ def rows(benches, hyper, door):
             goals.insert(0, "< 3 KB")
             if sent >= GAME_SCREEN_GOAL:
                 misses.insert(0, f"{sent:,.0f} B")
+            elif misses:
+                misses.append("< 3 KB met")
         out.append((f"Bytes to the caller: {label.lower()}",
                      f"{sent:,.0f} B in {calls:,.0f} writes; {times} at 2,400 / 9,600 / 33,600 bps",
                      f"sysop's console: {console:,.0f} B", f"console {console / sent:.1f}× caller",
@@ -176,6 +178,10 @@ row is measured in the same run as what it is compared with.
   layer sends a byte at a time or a screen at once. Bytes are those on the line, telnet
   commands included; the seconds are the bytes at 10 bits each (8N1). The sysop's console
   bytes are what the door wrote to its pseudo-terminal over the same step.
+  The steps are those of a visit (the bench's door runs in mid-April under libfaketime, so
+  that a second visit is offered the calendar); a throw's bytes depend on the dice, doubles
+  adding their question.
+- Peak memory: VmHWM of the door's process at the end of a played hand, before it leaves.
 - Door start: fork and exec to the first packet on the caller's socket (and to the first byte
   of the screen, after telnet's negotiation), no title picture; /bin/true is started by the
   same code on the same terminal and socket and timed to its end.
@@ -196,6 +202,11 @@ def main():
     print(text)
     missed = [row[0] for row in found if row[5].startswith("**MISSED**")]
     note = ("Goals missed: " + "; ".join(missed) + "." if missed else "Every goal is met.")
+    if any("output batching" in row[4] for row in found if row[5].startswith("**MISSED**")):
+        note += (" The writes per key and the console's bytes are goals of the output batching"
+                 " work (one write per screen update, the sysop's mirror redrawn once per"
+                 " wait); where it has not landed, these figures are the output layer's before"
+                 " it.")
     with open(output, "w") as f:
         f.write(HEADER + f"Machine: {where}.\n\n" + text + "\n\n" + note + "\n")
     print("\n" + note)
