@@ -163,6 +163,7 @@ bool BenchDoor::ReadCaller() {
   char packet[65536];
   const ssize_t n = recv(caller_, packet, sizeof packet, MSG_DONTWAIT);
   if (n <= 0) return false;
+  lastCallerPacket_ = Clock::now();
   ++callerSent_.writes;
   callerSent_.bytes += static_cast<size_t>(n);
   TakeTelnet(std::string_view(packet, static_cast<size_t>(n)));

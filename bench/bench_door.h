@@ -76,6 +76,8 @@ class BenchDoor {
   Sent CallerSince() const { return callerSent_; }
   Sent ConsoleSince() const { return consoleSent_; }
   const std::string& CallerText() const { return callerText_; }
+  // When the last packet to the caller came.
+  Clock::time_point LastCallerPacket() const { return lastCallerPacket_; }
 
   // User and system CPU seconds; the peak resident memory in kB (VmHWM).
   double CpuSeconds() const;
@@ -95,6 +97,7 @@ class BenchDoor {
   bool remote_;
   Clock::time_point started_;
   Clock::time_point ended_;
+  Clock::time_point lastCallerPacket_;
   Sent callerSent_{};
   Sent consoleSent_{};
   std::string callerText_;  // the caller's text since the mark, telnet commands taken off

@@ -1,6 +1,6 @@
 // Key to echo over a socket: the time from a caller's key (a cursor move on the board) to the
-// first of the door's answer reaching him, over 1,000 keys; beside it the round trip of one
-// byte through a process that only echoes it, over the same kind of socket.
+// first of the door's answer reaching him, and to the last of it, over 1,000 keys; beside it the
+// round trip of one byte through a process that only echoes it, over the same kind of socket.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -67,7 +67,7 @@ void BM_KeyToEcho(benchmark::State& state) {
         return;
       }
     }
-    std::vector<double> echoes;
+    std::vector<double> echoes, wholeAnswers;
     size_t writes = 0;
     for (int k = 0; k < kKeys; ++k) {
       if (!door.WaitUntilWaiting()) {
@@ -84,9 +84,11 @@ void BM_KeyToEcho(benchmark::State& state) {
       }
       echoes.push_back(std::chrono::duration<double>(*answer - sent).count());
       door.WaitUntilWaiting();
+      wholeAnswers.push_back(std::chrono::duration<double>(door.LastCallerPacket() - sent).count());
       writes += door.CallerSince().writes;
     }
     ReportMs(state, "door", echoes);
+    ReportMs(state, "door_whole", wholeAnswers);
     ReportMs(state, "loopback", LoopbackRoundTrips());
     state.counters["door.writes_per_key"] = static_cast<double>(writes) / kKeys;
   }

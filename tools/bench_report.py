@@ -113,6 +113,10 @@ def rows(benches, hyper, door):
                     f"loopback round trip {p}: {loop_ms:.3f} ms", f"{door_ms / loop_ms:.1f}×",
                     "p99 < 1 ms" if p == "p99" else "—",
                     verdict(door_ms < 1.0) if p == "p99" else "—"))
+    whole = echo["door_whole.p99_ms"]
+    out.append(("Key to the whole answer (its last packet), p99", f"{whole:.3f} ms",
+                f"loopback round trip p99: {echo['loopback.p99_ms']:.3f} ms",
+                f"{whole / echo['loopback.p99_ms']:.1f}×", "—", "—"))
     writes = echo["door.writes_per_key"]
     out.append(("Writes to the caller per key in the game (a cursor move)", f"{writes:.1f}", "—", "—",
                 "≤ 2 (the output batching work)", verdict(writes <= 2)))
@@ -122,11 +126,11 @@ def rows(benches, hyper, door):
                 f"{first:.2f} ms (telnet negotiation at {start['door.first_byte_ms']:.2f} ms)",
                 f"/bin/true started the same way, to its end: {true_ms:.2f} ms",
                 f"{first / true_ms:.1f}×", "< 20 ms", verdict(first < 20)))
-    whole, true_run = hyper[door], hyper["/bin/true"]
+    run, true_run = hyper[door], hyper["/bin/true"]
     out.append(("A whole run for a caller already gone (hyperfine, 50 runs)",
-                f"{whole['mean'] * 1000:.2f} ± {whole['stddev'] * 1000:.2f} ms",
+                f"{run['mean'] * 1000:.2f} ± {run['stddev'] * 1000:.2f} ms",
                 f"/bin/true: {true_run['mean'] * 1000:.2f} ± {true_run['stddev'] * 1000:.2f} ms",
-                f"{whole['mean'] / true_run['mean']:.1f}×", "—", "—"))
+                f"{run['mean'] / true_run['mean']:.1f}×", "—", "—"))
     screens = benches["BM_BytesPerScreen"]
     for key, label in SCREENS:
         sent, calls, console = screens[key + ".bytes"], screens[key + ".writes"], screens[key + ".console_bytes"]
@@ -169,8 +173,8 @@ row is measured in the same run as what it is compared with.
   side by side, with a child that polls a descriptor without waiting (`poll(fd, 1, 0)` in a
   loop) over the same seconds. CPU is the process's own clock (user and system).
 - Key to echo: a cursor key on the board sent on the caller's socket, timed to the first
-  packet of the answer; the door is let settle (asleep in its wait, nothing more to send)
-  between keys. The loopback round trip is one byte through a child process that only echoes
+  packet of the answer and to its last; the door is let settle (asleep in its wait, nothing
+  more to send) between keys. The loopback round trip is one byte through a child process that only echoes
   it, over the same kind of socket.
 - Bytes and writes: the caller's line is a sequenced-packet Unix socket. To the door it is a
   byte stream like any socket (it runs telnet on it), but every `send()` arrives as one packet,
