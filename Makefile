@@ -1,6 +1,7 @@
 # make play: install what is missing, build what play needs, lay out build/door and start a
 # local game.
 # make test: build everything and run every test.
+# make test-sanitized: the same tests on a build with AddressSanitizer and UBSan.
 # make host: the test host on 127.0.0.1:2323 (HOST_ARGS="--port N --drop doorsys ...");
 #   play with telnet -8 localhost 2323.
 # make soak: the long runs of the multi-node and crash tests (16 nodes x 200 visits, 100 kills).
@@ -11,11 +12,13 @@ PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             libtelnet-dev libvterm-dev faketime binkd inetutils-telnet
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
 SCREENSHOT_PACKAGES := ansilove
+BENCH_PACKAGES := hyperfine python3
+SANITIZE_BUILD ?= $(BUILD)-sanitize
 HOST_ARGS ?=
 # The door, the message tools and the data it ships: no tests, benchmarks or fuzzers.
 PLAY_TARGETS := pip-rush slb-compile slb-list door-data
 
-.PHONY: all deps configure build door play test soak bench fuzz host screenshots clean
+.PHONY: all deps configure build door play test test-sanitized soak bench fuzz host screenshots clean
 
 all: build
 
@@ -60,8 +63,16 @@ test: build
 soak: build
 	cd $(BUILD) && PIP_RUSH_SOAK=1 ./unit_tests --gtest_filter='NodesTest.*'
 
+# Leaks fail a test too: the door and the tests end with nothing allocated unreachable.
+test-sanitized: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIP_RUSH_SANITIZE=ON >/dev/null
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
 bench: build
-	$(BUILD)/benches
+	@$(MAKE) deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"
+	tools/bench_report.py $(BUILD) docs/PERFORMANCE.md
 
 fuzz:
 	@$(MAKE) deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
@@ -70,4 +81,4 @@ fuzz:
 	tools/run_fuzzers.sh $(BUILD)-fuzz $${FUZZ_SECONDS:-60}
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-fuzz $(SANITIZE_BUILD)

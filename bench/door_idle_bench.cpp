@@ -1,183 +1,106 @@
-// CPU time the door uses while it waits at a prompt: every wait must block, so ten seconds at
-// a prompt should cost well below 0.5% of one core.
+// CPU the door takes while it waits for a key: 30 seconds at the opening menu and on the game
+// board, for a local player and for a caller on a socket, all four side by side with a
+// busy-polling loop that shows what a wait that spins would cost over the same time.
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "bench_door.h"
+
+namespace pr::bench {
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+constexpr double kIdleSeconds = 30.0;
 
-constexpr double kIdleSeconds = 10.0;
-
-class BenchDoorDir {
+// A child that polls a descriptor without waiting for the seconds, then ends; its CPU
+// seconds once it has.
+class BusyPoller {
  public:
-  explicit BenchDoorDir(bool withTitle) {
-    std::string pattern = (fs::temp_directory_path() / "pip-rush-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-    for (const char* name : {"PIP-RUSH.SLB", "PIP-RUSH.ANS", "PIP-RUSH.ASC", "PIP-RUSH.HPS"}) {
-      bool title = std::string(name).ends_with(".ANS") || std::string(name).ends_with(".ASC");
-      fs::path from = fs::path(PIP_RUSH_DATA_DIR) / name;
-      if (fs::exists(from) && (withTitle || !title)) fs::copy_file(from, path_ / name);
+  BusyPoller() {
+    if (pipe(pipe_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      const auto start = Clock::now();
+      pollfd in{pipe_[0], POLLIN, 0};
+      while (SecondsSince(start) < kIdleSeconds) poll(&in, 1, 0);
+      _exit(0);
     }
-    std::ofstream config(path_ / "PIP-RUSH.CFG", std::ios::binary);
-    for (const char* line : {"0", "N", "The Dice Den", "Ann Sysop", "DOOR.SYS", "", "LOG",
-                             "BULL.ASC", "BULL.ANS", "Synchronet", "Roll well!", "3", "2", "20"})
-      config << line << "\r\n";
   }
-  ~BenchDoorDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
+  double CpuSeconds() {
+    rusage usage{};
+    if (pid_ <= 0 || wait4(pid_, nullptr, 0, &usage) != pid_) return -1;
+    close(pipe_[0]);
+    close(pipe_[1]);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
   }
-  const fs::path& Path() const { return path_; }
 
  private:
-  fs::path path_;
+  int pipe_[2] = {-1, -1};
+  pid_t pid_ = -1;
 };
 
-// The door in local play on a pseudo-terminal of 25 x 80, its output read and dropped.
-class IdleDoor {
- public:
-  explicit IdleDoor(const fs::path& dir) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm-256color", 1);
-      unsetenv("NO_COLOR");
-      execl(PIP_RUSH_BINARY, PIP_RUSH_BINARY, "LOCAL", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~IdleDoor() {
-    if (pid_ > 0) {
-      kill(-pid_, SIGKILL);
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
+struct IdleCase {
+  std::string name;
+  bool remote;
+  bool inGame;
+};
 
-  bool Started() const { return pid_ > 0 && master_ >= 0; }
-  bool Alive() const { return kill(pid_, 0) == 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  void Send(const char* keys) {
-    if (write(master_, keys, std::char_traits<char>::length(keys)) < 0) return;
-  }
+// The door brought to its wait: the opening menu, or the board of a fresh hand.
+bool BringToWait(BenchDoor& door, bool inGame) {
+  if (!door.Settle()) return false;
+  door.Send(" ");
+  if (!door.Settle()) return false;
+  if (!inGame) return true;
+  door.Send("1");
+  return door.Settle();
+}
 
-  // Reads output until none has come for the quiet seconds (or the limit passes).
-  bool WaitQuiet(double quietSeconds, double limitSeconds) {
-    auto limit = Clock::now() + std::chrono::duration<double>(limitSeconds);
-    auto lastOutput = Clock::now();
-    bool any = false;
-    while (Clock::now() < limit) {
-      double quietLeft =
-          quietSeconds - std::chrono::duration<double>(Clock::now() - lastOutput).count();
-      if (any && quietLeft <= 0) return true;
-      if (ReadFor(quietLeft > 0 ? quietLeft : quietSeconds)) {
-        lastOutput = Clock::now();
-        any = true;
-      } else if (!Alive()) {
-        return false;
+void BM_DoorIdle(benchmark::State& state) {
+  const std::vector<IdleCase> cases = {{"local_prompt", false, false},
+                                       {"local_game", false, true},
+                                       {"socket_prompt", true, false},
+                                       {"socket_game", true, true}};
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<BenchDoorDir>> dirs;
+    std::vector<std::unique_ptr<BenchDoor>> doors;
+    for (const IdleCase& c : cases) {
+      dirs.push_back(std::make_unique<BenchDoorDir>(c.remote));
+      doors.push_back(std::make_unique<BenchDoor>(*dirs.back(), c.remote));
+      if (!BringToWait(*doors.back(), c.inGame)) {
+        state.SkipWithError(("the door did not reach its wait: " + c.name).c_str());
+        return;
       }
     }
-    return false;
-  }
-
-  // Reads and drops output for the whole time given.
-  void Drain(double seconds) {
-    auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end)
-      ReadFor(std::chrono::duration<double>(end - Clock::now()).count());
-  }
-
-  // CPU seconds the door has used, user and system together.
-  double CpuSeconds() const {
-    clockid_t id;
-    timespec ts{};
-    if (clock_getcpuclockid(pid_, &id) != 0 || clock_gettime(id, &ts) != 0) return -1;
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-  }
-
- private:
-  // Waits up to the seconds for output; true when some was read.
-  bool ReadFor(double seconds) {
-    pollfd in{master_, POLLIN, 0};
-    int ms = static_cast<int>(seconds * 1000) + 1;
-    if (poll(&in, 1, ms) <= 0) return false;
-    char buffer[8192];
-    ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) {
-      // The terminal is gone with the door: nothing more to read, so just let time pass.
-      poll(nullptr, 0, ms);
-      return false;
+    std::vector<double> before;
+    for (auto& door : doors) before.push_back(door->CpuSeconds());
+    BusyPoller busy;
+    const auto start = Clock::now();
+    std::vector<std::thread> drains;
+    for (auto& door : doors) drains.emplace_back([&door] { door->Drain(kIdleSeconds); });
+    for (auto& drain : drains) drain.join();
+    const double wall = SecondsSince(start);
+    const double busyCpu = busy.CpuSeconds();
+    state.counters["busy_poll.cpu_s"] = busyCpu;
+    state.counters["wall_s"] = wall;
+    for (size_t k = 0; k < cases.size(); ++k) {
+      const double after = doors[k]->CpuSeconds();
+      if (before[k] < 0 || after < 0 || !doors[k]->Alive()) {
+        state.SkipWithError(("the door ended while it waited: " + cases[k].name).c_str());
+        return;
+      }
+      state.counters[cases[k].name + ".cpu_s"] = after - before[k];
     }
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-};
-
-void ReportIdle(benchmark::State& state, IdleDoor& door) {
-  double before = door.CpuSeconds();
-  state.counters["door_cpu_ms_to_prompt"] = before * 1000;
-  auto start = Clock::now();
-  door.Drain(kIdleSeconds);
-  double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  double after = door.CpuSeconds();
-  if (before < 0 || after < 0 || !door.Alive()) {
-    state.SkipWithError("the door ended before the measurement was over");
-    return;
-  }
-  state.counters["door_cpu_ms"] = (after - before) * 1000;
-  state.counters["door_cpu_percent"] = (after - before) / wall * 100;
-}
-
-// The door start's press-any-key prompt.
-void BM_DoorIdleAtPressAnyKey(benchmark::State& state) {
-  for (auto _ : state) {
-    BenchDoorDir dir(true);
-    IdleDoor door(dir.Path());
-    if (!door.Started() || !door.WaitQuiet(1.5, 15)) {
-      state.SkipWithError("the door did not reach its first prompt");
-      return;
-    }
-    ReportIdle(state, door);
   }
 }
-BENCHMARK(BM_DoorIdleAtPressAnyKey)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// The opening menu, after the sign-in (no title picture, so no pause on the way).
-void BM_DoorIdleAtOpeningMenu(benchmark::State& state) {
-  for (auto _ : state) {
-    BenchDoorDir dir(false);
-    IdleDoor door(dir.Path());
-    if (!door.Started() || !door.WaitQuiet(1.5, 15)) {
-      state.SkipWithError("the door did not reach its first prompt");
-      return;
-    }
-    door.Send(" ");
-    if (!door.WaitQuiet(1.5, 15)) {
-      state.SkipWithError("the door did not reach the opening menu");
-      return;
-    }
-    ReportIdle(state, door);
-  }
-}
-BENCHMARK(BM_DoorIdleAtOpeningMenu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DoorIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
+}  // namespace pr::bench

@@ -1,6 +1,7 @@
 #include "door_process.h"
 
 #include <fcntl.h>
+#include <link.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <pty.h>
@@ -44,6 +45,22 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 
 // Telnet's interpret-as-command byte and the commands that carry an option byte.
 constexpr uint8_t kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
+
+// The AddressSanitizer runtime this process runs with, or empty. A sanitizer build links the
+// tests and the door alike, and the runtime must come first among the door's preloaded
+// libraries; other programs (a shell) do not link it, and hang with it preloaded.
+std::string SanitizerRuntime() {
+  std::string found;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("/libasan.so") == std::string_view::npos) return 0;
+        *static_cast<std::string*>(out) = name;
+        return 1;
+      },
+      &found);
+  return found;
+}
 
 }  // namespace
 
@@ -163,13 +180,13 @@ void DoorProcess::ExecChild(int callerSlave) {
     if (!library.empty()) {
       // Preloaded directly, the door is this very process: its exit status and its CPU time
       // are its own, not a wrapper's.
-      setenv("LD_PRELOAD", library.c_str(), 1);
+      const std::string runtime =
+          options_.program == PIP_RUSH_BINARY ? SanitizerRuntime() : std::string();
+      setenv("LD_PRELOAD", (runtime.empty() ? library : runtime + ":" + library).c_str(), 1);
       setenv("FAKETIME", ("@" + options_.fakeTime).c_str(), 1);
       // The monotonic clock runs with the faked one: the door measures inactivity on it.
       unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
       unsetenv("DONT_FAKE_MONOTONIC");
-      // A sanitizer build would refuse to start with another library ahead of it.
-      setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
     } else {
       words.insert(words.begin(), {"faketime", options_.fakeTime});
     }

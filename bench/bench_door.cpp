@@ -1,0 +1,277 @@
+#include "bench_door.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "door_process.h"
+
+namespace pr::bench {
+
+namespace {
+
+constexpr uint8_t kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+}  // namespace
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+BenchDoorDir::BenchDoorDir(bool remote) {
+  Remove("PIP-RUSH.ANS");
+  Remove("PIP-RUSH.ASC");
+  std::vector<std::string> config = e2e::StandardConfig();
+  config[0] = remote ? "FD3" : "0";
+  config[11] = "1";  // one hand a day: the next visit is offered the calendar
+  WriteConfig(config);
+  e2e::DoorSysCaller caller;
+  caller.local = !remote;
+  caller.minutes = 60;
+  Write("DOOR.SYS", e2e::CrLfText(e2e::DoorSysLines(caller)));
+}
+
+BenchDoor::BenchDoor(const BenchDoorDir& dir, bool remote, const char* program,
+                     const std::string& fakeTime)
+    : remote_(remote) {
+  const std::string fakeTimeLibrary = fakeTime.empty() ? "" : e2e::FakeTimeLibrary();
+  if (!fakeTime.empty() && fakeTimeLibrary.empty()) Fail("libfaketime is not installed");
+  int pair[2] = {-1, -1};
+  if (remote && socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0) Fail("socketpair");
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) Fail("openpty");
+  started_ = Clock::now();
+  pid_ = fork();
+  if (pid_ < 0) Fail("fork");
+  if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(125);
+    if (remote) {
+      close(pair[0]);
+      if (dup2(pair[1], 3) < 0) _exit(125);
+    }
+    for (int fd = remote ? 4 : 3; fd < 1024; ++fd) close(fd);
+    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("NO_COLOR");
+    if (remote)
+      execl(program, program, static_cast<char*>(nullptr));
+    else
+      execl(program, program, "LOCAL", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (remote) {
+    close(pair[1]);
+    caller_ = pair[0];
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+BenchDoor::~BenchDoor() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (caller_ >= 0) close(caller_);
+  if (pidfd_ >= 0) close(pidfd_);
+}
+
+bool BenchDoor::Alive() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    ended_ = Clock::now();
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+bool BenchDoor::WaitExit(double seconds) {
+  const auto start = Clock::now();
+  while (Alive()) {
+    if (SecondsSince(start) > seconds) return false;
+    PumpOnce(10);
+  }
+  return true;
+}
+
+void BenchDoor::Send(std::string_view keys) {
+  // One packet a key, as a caller types them.
+  for (char key : keys) {
+    if (remote_) {
+      std::string packet(1, key);
+      if (static_cast<uint8_t>(key) == kIac) packet += key;
+      if (send(caller_, packet.data(), packet.size(), MSG_NOSIGNAL) < 0) Fail("send to door");
+    } else if (write(master_, &key, 1) != 1) {
+      Fail("write to door");
+    }
+  }
+}
+
+void BenchDoor::Mark() {
+  callerSent_ = {};
+  consoleSent_ = {};
+  callerText_.clear();
+  consoleText_.clear();
+}
+
+void BenchDoor::TakeTelnet(std::string_view packet) {
+  for (char ch : packet) {
+    const auto c = static_cast<uint8_t>(ch);
+    if (telnetSkip_ == -1) {  // inside a subnegotiation: up to IAC SE
+      if (c == kSe) telnetSkip_ = 0;
+      continue;
+    }
+    if (telnetSkip_ == 1) {  // the byte after IAC
+      if (c == kIac) callerText_ += ch;
+      telnetSkip_ = c >= kWill && c <= kDont ? 2 : c == kSb ? -1 : 0;
+      continue;
+    }
+    if (telnetSkip_ == 2) {  // the option of WILL, WONT, DO, DONT
+      telnetSkip_ = 0;
+      continue;
+    }
+    if (c == kIac)
+      telnetSkip_ = 1;
+    else
+      callerText_ += ch;
+  }
+}
+
+bool BenchDoor::ReadCaller() {
+  char packet[65536];
+  const ssize_t n = recv(caller_, packet, sizeof packet, MSG_DONTWAIT);
+  if (n <= 0) return false;
+  lastCallerPacket_ = Clock::now();
+  ++callerSent_.writes;
+  callerSent_.bytes += static_cast<size_t>(n);
+  TakeTelnet(std::string_view(packet, static_cast<size_t>(n)));
+  return true;
+}
+
+bool BenchDoor::ReadConsole() {
+  char buffer[65536];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  ++consoleSent_.writes;
+  consoleSent_.bytes += static_cast<size_t>(n);
+  if (!remote_) consoleText_.append(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+bool BenchDoor::PumpOnce(int timeoutMs) {
+  pollfd fds[3] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {caller_, POLLIN, 0}};
+  if (poll(fds, remote_ ? 3 : 2, timeoutMs) <= 0) return false;
+  bool any = false;
+  if (fds[0].revents & POLLIN) any |= ReadConsole();
+  if (remote_ && (fds[2].revents & POLLIN)) any |= ReadCaller();
+  // Gone, and nothing more to read: let the time pass.
+  if (!any && !Alive()) poll(nullptr, 0, timeoutMs);
+  return any;
+}
+
+bool BenchDoor::WaitFor(std::string_view text, double quietSeconds, double limitSeconds) {
+  const auto start = Clock::now();
+  const std::string& seen = remote_ ? callerText_ : consoleText_;
+  while (seen.find(text) == std::string::npos) {
+    if (SecondsSince(start) > limitSeconds) return false;
+    PumpOnce(20);
+  }
+  auto last = Clock::now();
+  while (SecondsSince(last) < quietSeconds) {
+    if (SecondsSince(start) > limitSeconds) return false;
+    if (PumpOnce(10)) last = Clock::now();
+  }
+  return true;
+}
+
+bool BenchDoor::WaitUntilWaiting(double limitSeconds) {
+  const auto start = Clock::now();
+  for (;;) {
+    while (PumpOnce(0)) {
+    }
+    if (SleepsInPoll(pid_)) {
+      // Asleep with nothing left to read: settled, unless a last write is still on its way.
+      if (!PumpOnce(1)) return true;
+    }
+    if (SecondsSince(start) > limitSeconds || !Alive()) return false;
+  }
+}
+
+bool BenchDoor::Settle(double limitSeconds) {
+  const auto start = Clock::now();
+  for (;;) {
+    if (!WaitUntilWaiting(limitSeconds)) return false;
+    const size_t before = callerSent_.bytes + consoleSent_.bytes;
+    Drain(0.5);
+    if (callerSent_.bytes + consoleSent_.bytes == before && SleepsInPoll(pid_)) return true;
+    if (SecondsSince(start) > limitSeconds) return false;
+  }
+}
+
+void BenchDoor::Drain(double seconds) {
+  const auto start = Clock::now();
+  for (double left = seconds; left > 0; left = seconds - SecondsSince(start))
+    PumpOnce(static_cast<int>(left * 1000) + 1);
+}
+
+std::optional<Clock::time_point> BenchDoor::NextCallerPacket(double seconds) {
+  pollfd in{caller_, POLLIN, 0};
+  if (poll(&in, 1, static_cast<int>(seconds * 1000)) <= 0) return std::nullopt;
+  const auto at = Clock::now();
+  ReadCaller();
+  return at;
+}
+
+double BenchDoor::CpuSeconds() const {
+  clockid_t id;
+  timespec ts{};
+  if (clock_getcpuclockid(pid_, &id) != 0 || clock_gettime(id, &ts) != 0) return -1;
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+long BenchDoor::PeakKilobytes() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+bool SleepsInPoll(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(file >> number)) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = all.rfind(')');
+  const bool sleeping =
+      close != std::string::npos && all.size() > close + 2 && all[close + 2] == 'S';
+  bool poll = number == SYS_ppoll || number == SYS_pselect6;
+#ifdef SYS_poll
+  poll = poll || number == SYS_poll || number == SYS_select;
+#endif
+  return sleeping && poll;
+}
+
+}  // namespace pr::bench

@@ -1,0 +1,6 @@
+// Fuzzes the DORINFO1.DEF drop file.
+#include "drop_file_target.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return pr::fuzz::FuzzDropFile("DORINFO1.DEF", data, size);
+}

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""Runs the door's benchmarks and prints one table of figures against their goals.
+
+bench_report.py BUILD_DIR OUTPUT.md
+
+The Google Benchmark binary measures the door as a process on pseudo-terminals and sockets
+(bench/); hyperfine times whole runs where a process is the unit. The table, with the
+machine it came from, goes to stdout and to OUTPUT.md.
+"""
+import datetime
+import json
+import os
+import platform
+import shutil
+import subprocess
+import sys
+import tempfile
+
+BPS = (2400, 9600, 33600)
+SCREENS = [("opening", "Opening screen"), ("menu", "Opening menu"), ("game", "Game screen"),
+           ("throw", "A throw"), ("move", "A move"), ("calendar", "Calendar"),
+           ("standings", "Standings page")]
+GAME_SCREEN_GOAL = 3000  # bytes
+IDLE_CASES = [("local_prompt", "at a prompt, local"), ("local_game", "in the game, local"),
+              ("socket_prompt", "at a prompt, socket"), ("socket_game", "in the game, socket")]
+
+
+def run_benches(build):
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([os.path.join(build, "benches"), "--benchmark_out=" + out.name,
+                        "--benchmark_out_format=json"], check=True, stdout=sys.stderr)
+        data = json.load(open(out.name))
+    results = {}
+    for bench in data["benchmarks"]:
+        name = bench["name"].split("/")[0]
+        if bench.get("error_occurred"):
+            sys.exit(f"{name}: {bench.get('error_message')}")
+        results[name] = bench
+    return results
+
+
+def door_dir(build):
+    """A door directory for a caller whose line is already gone (standard input at its end)."""
+    path = tempfile.mkdtemp(prefix="pip-rush-hyperfine-")
+    for name in ("PIP-RUSH.SLB", "PIP-RUSH.HPS"):
+        source = os.path.join(build, "data", name)
+        if os.path.exists(source):
+            shutil.copy(source, path)
+    config = ["STDIO", "N", "The Dice Den", "Ann Sysop", "DOOR.SYS", "", "LOG", "BULL.ASC",
+              "BULL.ANS", "Synchronet", "Roll well!", "3", "2", "20"]
+    door_sys = ["COM1:", "19200", "8", "1", "19200", "Y", "Y", "Y", "Y", "JOHN DOE",
+                "Springfield, ST", "555-555-0100", "555-555-0101", "SECRET", "110", "12",
+                "03-31-1996", "3600", "60", "GR"] + [""] * 32
+    for name, lines in (("PIP-RUSH.CFG", config), ("DOOR.SYS", door_sys)):
+        with open(os.path.join(path, name), "w", newline="") as f:
+            f.write("".join(line + "\r\n" for line in lines))
+    return path
+
+
+def run_hyperfine(build):
+    path = door_dir(build)
+    door = os.path.abspath(os.path.join(build, "pip-rush"))
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run(["hyperfine", "-N", "--warmup", "5", "--runs", "50",
+                        "--export-json", out.name, door, "/bin/true"],
+                       check=True, cwd=path, stdout=sys.stderr)
+        data = json.load(open(out.name))
+    shutil.rmtree(path, ignore_errors=True)
+    return {r["command"]: r for r in data["results"]}, door
+
+
+def machine():
+    model = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
+                  if line.startswith("model name")), platform.machine())
+    memory = next((int(line.split()[1]) for line in open("/proc/meminfo")
+                   if line.startswith("MemTotal")), 0)
+    system = platform.system() + " " + platform.release()
+    if os.path.exists("/etc/os-release"):
+        for line in open("/etc/os-release"):
+            if line.startswith("PRETTY_NAME="):
+                system = line.split("=", 1)[1].strip().strip('"') + ", " + system
+    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
+                            text=True).stdout.strip() or "unknown"
+    load = open("/proc/loadavg").read().split()[0]
+    return (f"{model}, {os.cpu_count()} logical CPUs, {memory / 1048576:.1f} GB; {system}; "
+            f"load average {load} at the start; commit {commit}; "
+            f"{datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC")
+
+
+def verdict(met, why=""):
+    return "met" if met else "**MISSED**" + (f" ({why})" if why else "")
+
+
+def times_less(busy, cpu):
+    return f"{busy / cpu:,.0f}× less" if cpu > 0 else "∞: not one nanosecond used"
+
+
+def rows(benches, hyper, door):
+    out = []
+    idle = benches["BM_DoorIdle"]
+    busy, wall = idle["busy_poll.cpu_s"], idle["wall_s"]
+    for key, label in IDLE_CASES:
+        cpu = idle[key + ".cpu_s"]
+        share = cpu / wall * 100
+        met = (cpu == 0 or busy / cpu >= 1000) and share < 0.1
+        out.append((f"CPU waiting {wall:.0f} s {label}", f"{cpu * 1e6:,.0f} µs ({share:.4f}% of a core)",
+                    f"busy-polling loop: {busy:.2f} s", times_less(busy, cpu),
+                    "≥ 1,000× less, < 0.1% of a core", verdict(met)))
+    echo = benches["BM_KeyToEcho"]
+    for p in ("p50", "p99"):
+        door_ms, loop_ms = echo[f"door.{p}_ms"], echo[f"loopback.{p}_ms"]
+        out.append((f"Key to echo over a socket, {p} of 1,000 keys", f"{door_ms:.3f} ms",
+                    f"loopback round trip {p}: {loop_ms:.3f} ms", f"{door_ms / loop_ms:.1f}×",
+                    "p99 < 1 ms" if p == "p99" else "—",
+                    verdict(door_ms < 1.0) if p == "p99" else "—"))
+    whole = echo["door_whole.p99_ms"]
+    out.append(("Key to the whole answer (its last packet), p99", f"{whole:.3f} ms",
+                f"loopback round trip p99: {echo['loopback.p99_ms']:.3f} ms",
+                f"{whole / echo['loopback.p99_ms']:.1f}×", "—", "—"))
+    writes = echo["door.writes_per_key"]
+    out.append(("Writes to the caller per key in the game (a cursor move)", f"{writes:.1f}", "—", "—",
+                "≤ 2 (the output batching work)", verdict(writes <= 2)))
+    start = benches["BM_DoorStart"]
+    first, true_ms = start["door.first_screen_byte_ms"], start["bin_true.ms"]
+    out.append(("Door start to the first byte of the caller's screen (median of 20)",
+                f"{first:.2f} ms (telnet negotiation at {start['door.first_byte_ms']:.2f} ms)",
+                f"/bin/true started the same way, to its end: {true_ms:.2f} ms",
+                f"{first / true_ms:.1f}×", "< 20 ms", verdict(first < 20)))
+    run, true_run = hyper[door], hyper["/bin/true"]
+    out.append(("A whole run for a caller already gone (hyperfine, 50 runs)",
+                f"{run['mean'] * 1000:.2f} ± {run['stddev'] * 1000:.2f} ms",
+                f"/bin/true: {true_run['mean'] * 1000:.2f} ± {true_run['stddev'] * 1000:.2f} ms",
+                f"{run['mean'] / true_run['mean']:.1f}×", "—", "—"))
+    screens = benches["BM_BytesPerScreen"]
+    for key, label in SCREENS:
+        sent, calls, console = screens[key + ".bytes"], screens[key + ".writes"], screens[key + ".console_bytes"]
+        times = " / ".join(f"{sent * 10 / bps:.2f} s" for bps in BPS)
+        goals, misses = ["console ≤ 2× caller (the output batching work)"], []
+        if console > 2 * sent:
+            misses.append(f"console {console / sent:.1f}×")
+        if key == "game":
+            goals.insert(0, "< 3 KB")
+            if sent >= GAME_SCREEN_GOAL:
+                misses.insert(0, f"{sent:,.0f} B")
+            elif misses:
+                misses.append("< 3 KB met")
+        out.append((f"Bytes to the caller: {label.lower()}",
+                     f"{sent:,.0f} B in {calls:,.0f} writes; {times} at 2,400 / 9,600 / 33,600 bps",
+                     f"sysop's console: {console:,.0f} B", f"console {console / sent:.1f}× caller",
+                     "; ".join(goals), verdict(not misses, ", ".join(misses))))
+    peak = screens["peak_kb"] / 1024
+    out.append(("Peak memory (VmHWM) through a played hand", f"{peak:.1f} MB", "—", "—",
+                "< 16 MB", verdict(peak < 16)))
+    out.append(("Player-file operations (sign-in, month close, standings, bulletins)",
+                "rows to come with the standings work", "—", "—", "—", "—"))
+    return out
+
+
+def table(found):
+    lines = ["| Measure | Figure | Measured alongside | Ratio | Goal | Verdict |",
+             "|---|---|---|---|---|---|"]
+    lines += ["| " + " | ".join(row) + " |" for row in found]
+    return "\n".join(lines)
+
+
+HEADER = """# Performance
+
+Written by `make bench` (tools/bench_report.py); rerun it to measure your own machine. Every
+row is measured in the same run as what it is compared with.
+
+- CPU while waiting: the door brought to the opening menu and to the board of a fresh hand,
+  locally (the LOCAL switch, on a pseudo-terminal) and for a caller on a socket; the four wait
+  side by side, with a child that polls a descriptor without waiting (`poll(fd, 1, 0)` in a
+  loop) over the same seconds. CPU is the process's own clock (user and system).
+- Key to echo: a cursor key on the board sent on the caller's socket, timed to the first
+  packet of the answer and to its last; the door is let settle (asleep in its wait, nothing
+  more to send) between keys. The loopback round trip is one byte through a child process that only echoes
+  it, over the same kind of socket.
+- Bytes and writes: the caller's line is a sequenced-packet Unix socket. To the door it is a
+  byte stream like any socket (it runs telnet on it), but every `send()` arrives as one packet,
+  so reading the socket packet by packet counts the door's writes exactly, whether the output
+  layer sends a byte at a time or a screen at once. Bytes are those on the line, telnet
+  commands included; the seconds are the bytes at 10 bits each (8N1). The sysop's console
+  bytes are what the door wrote to its pseudo-terminal over the same step.
+  The steps are those of a visit (the bench's door runs in mid-April under libfaketime, so
+  that a second visit is offered the calendar); a throw's bytes depend on the dice, doubles
+  adding their question.
+- Peak memory: VmHWM of the door's process at the end of a played hand, before it leaves.
+- Door start: fork and exec to the first packet on the caller's socket (and to the first byte
+  of the screen, after telnet's negotiation), no title picture; /bin/true is started by the
+  same code on the same terminal and socket and timed to its end.
+- Whole run (hyperfine): the door in a directory whose caller is on standard input at its
+  end, so it starts, reads its files, finds the caller gone and runs its exit; `-N`, 5 warm-up
+  runs, 50 timed.
+
+"""
+
+
+def main():
+    build, output = sys.argv[1], sys.argv[2]
+    where = machine()
+    benches = run_benches(build)
+    hyper, door = run_hyperfine(build)
+    found = rows(benches, hyper, door)
+    text = table(found)
+    print(text)
+    missed = [row[0] for row in found if row[5].startswith("**MISSED**")]
+    note = ("Goals missed: " + "; ".join(missed) + "." if missed else "Every goal is met.")
+    if any("output batching" in row[4] for row in found if row[5].startswith("**MISSED**")):
+        note += (" The writes per key and the console's bytes are goals of the output batching"
+                 " work (one write per screen update, the sysop's mirror redrawn once per"
+                 " wait); where it has not landed, these figures are the output layer's before"
+                 " it.")
+    with open(output, "w") as f:
+        f.write(HEADER + f"Machine: {where}.\n\n" + text + "\n\n" + note + "\n")
+    print("\n" + note)
+
+
+if __name__ == "__main__":
+    main()
