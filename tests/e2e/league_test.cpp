@@ -330,7 +330,11 @@ TEST(LeagueOverBinkdTest, NodeFilesReachTheMergingBbsAndTheMasterFileComesBack) 
       (ftn(0) / "from2").string() + " 3,1:1/3," + (ftn(0) / "from3").string() + " >/dev/null";
   const std::string preload = FakeTimeLibrary();
   ASSERT_FALSE(preload.empty()) << "libfaketime is needed for the merge's date";
-  ASSERT_EQ(Shell("FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD=" + preload + " " + merge), 0);
+  // The script's shell runs under the preload too, so a sanitizer build's door cannot have
+  // its runtime first there: it is told to start all the same.
+  ASSERT_EQ(Shell("ASAN_OPTIONS=verify_asan_link_order=0 FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD=" +
+                  preload + " " + merge),
+            0);
   ASSERT_EQ(DecodeScoreRecords(den.dir.Read("MASTER.PR")).size(), 3u);
 
   for (int i = 1; i < 3; ++i) {
