@@ -2,7 +2,7 @@
 # local game.
 # make test: build everything and run every test.
 # make host: the test host on 127.0.0.1:2323 (HOST_ARGS="--port N --drop doorsys ...");
-#   play with telnet -8 localhost 2323.
+#   play with telnet -8 localhost 2323, watch with (cd build/host && ../pip-rush WATCH).
 # make screenshots: plays through the test host and renders what the caller saw to docs/.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
