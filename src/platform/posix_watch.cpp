@@ -81,8 +81,9 @@ std::string WatchPoint::Open(const std::string& name) {
   if (const int live = Connect(path); live >= 0) {
     close(live);
     return "a running door already listens as " + path;
-  } else if (errno == ECONNREFUSED) {
-    unlink(path.c_str());
+  } else if (struct stat info{};
+             errno == ECONNREFUSED && lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+    unlink(path.c_str());  // only a socket: a file of that name is not the door's to remove
   }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::strerror(errno);

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +91,15 @@ TEST_F(WatchPointTest, ASocketLeftByADoorThatIsGoneIsReplacedAndNotListed) {
   WatchPoint point;
   EXPECT_EQ(point.Open("10"), "");
   EXPECT_EQ(watch_->RunningNodes(), (std::vector<std::string>{"9", "10"}));
+
+  // A file of the name that is no socket is somebody else's: left alone.
+  {
+    std::FILE* file = std::fopen("WATCH.11", "w");
+    std::fclose(file);
+  }
+  WatchPoint third;
+  EXPECT_NE(third.Open("11"), "");
+  EXPECT_TRUE(fs::is_regular_file("WATCH.11"));
 }
 
 TEST_F(WatchPointTest, AWatcherSeesTheScreenAndTypesForTheDoor) {
