@@ -228,5 +228,39 @@ TEST_F(WatchTest, AnotherUsersWatcherIsRefused) {
   ASSERT_NO_FATAL_FAILURE(CallerLeaves());
 }
 
+TEST(WatchLocalTest, ALocalDoorDrawsOnItsOwnConsoleAndIsWatchedToo) {
+  DoorDir dir;
+  dir.WriteConfig(StandardConfig());
+  RemoveTitlePictures(dir);
+  DoorProcess door(DoorIn(dir, {"LOCAL"}));
+  ASSERT_TRUE(WaitForPressAnyKey(door));
+
+  // No node named: the door listens under its process id.
+  DoorProcess watcher(DoorIn(dir, {"WATCH"}));
+  ASSERT_TRUE(watcher.WaitFor("Running nodes: " + std::to_string(door.DoorPid())))
+      << watcher.Screen().Dump();
+  watcher.Send(keys::kEnter);
+  auto same = [&](const TerminalScreen& s) {
+    for (int row = 1; row <= 25; ++row)
+      if (s.RowText(row) != door.Screen().RowText(row)) return false;
+    return ShowsPressAnyKey(s);
+  };
+  ASSERT_TRUE(watcher.WaitFor(same, "the door's own screen, status lines included"))
+      << door.Screen().Dump();
+
+  // The watcher's key is the local keyboard's: the door goes on, on both screens.
+  watcher.Send(" ");
+  ASSERT_TRUE(WaitForMenuAfterTitle(door, dir));
+  ASSERT_TRUE(watcher.WaitFor(Sample(dir, 25)));
+  watcher.Send("\x1d");
+  EXPECT_TRUE(watcher.ExitsCleanly());
+
+  door.Send("4");
+  ASSERT_TRUE(door.WaitFor(Sample(dir, 35)));
+  door.Send("Y");
+  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_FALSE(dir.Exists("WATCH." + std::to_string(door.DoorPid())));
+}
+
 }  // namespace
 }  // namespace pr::e2e
