@@ -3,7 +3,7 @@
 # make test: build everything and run every test.
 # make test-sanitized: the same tests on a build with AddressSanitizer and UBSan.
 # make host: the test host on 127.0.0.1:2323 (HOST_ARGS="--port N --drop doorsys ...");
-#   play with telnet -8 localhost 2323.
+#   play with telnet -8 localhost 2323, watch with (cd build/host && ../pip-rush WATCH).
 # make soak: the long runs of the multi-node and crash tests (16 nodes x 200 visits, 100 kills).
 # make screenshots: plays through the test host and renders what the caller saw to docs/.
 BUILD ?= build

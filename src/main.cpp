@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   auto random = pr::MakeRandom();
   auto env = pr::MakeProcessEnvironment();
   auto links = pr::MakeLinkOpener();
-  pr::Platform platform{*clock, *files, *console, *waiter, *random, *env, *links};
+  auto watch = pr::MakeNodeWatch();
+  pr::Platform platform{*clock, *files, *console, *waiter, *random, *env, *links, *watch};
   pr::Door door(platform);
   return pr::RunProgram(door, tail);
 }

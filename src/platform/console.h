@@ -34,8 +34,15 @@ class Console {
   virtual void Present() = 0;
   // One decoded key from the local keyboard, or "" when none is waiting. Never waits.
   virtual std::string ReadKey() = 0;
-  // Descriptor that becomes readable when a local key may be waiting; -1 when there is none.
+  // Descriptor that becomes readable when a local key may be waiting (from the keyboard or a
+  // watcher) or a watcher needs serving; -1 when there is none.
   virtual int InputFd() const = 0;
+  // Lets the door be watched from another terminal (pip-rush WATCH) as the node named, or
+  // under its process id when that name is no plain word or is taken: a socket in the
+  // working directory, open only to this user and root. A watcher sees the screen as drawn
+  // and types as on the keyboard; one that does not keep up is dropped, never waited for.
+  // Restore closes it. When it cannot listen, the reason goes to Notice.
+  virtual void OpenWatchPoint(std::string_view nodeText) = 0;
   // 1 when the sysop's terminal shows colours, 2 when it does not.
   virtual int DisplayKind() const = 0;
   // Gives the sysop's terminal back as it was found. Safe to call more than once.

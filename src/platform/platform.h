@@ -8,6 +8,7 @@
 #include "platform/link.h"
 #include "platform/random.h"
 #include "platform/waiter.h"
+#include "platform/watch.h"
 
 namespace pr {
 
@@ -19,6 +20,7 @@ struct Platform {
   Random& random;
   Environment& env;
   LinkOpener& links;
+  NodeWatch& watch;
 };
 
 }  // namespace pr

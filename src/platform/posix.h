@@ -15,6 +15,8 @@ std::unique_ptr<Random> MakeRandom();
 std::unique_ptr<Environment> MakeProcessEnvironment();
 std::unique_ptr<Waiter> MakePollWaiter();
 std::unique_ptr<LinkOpener> MakeLinkOpener();
+// The watcher's side of the nodes' watch sockets in the working directory.
+std::unique_ptr<NodeWatch> MakeNodeWatch();
 // The sysop's console: mirrors the screen model to the controlling terminal (when standard
 // input/output is one, and is not the caller's line) and reads its keyboard in raw mode. The
 // terminal is restored on every way out, signals included.

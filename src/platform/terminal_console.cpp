@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "platform/key_decoder.h"
 #include "platform/posix.h"
 #include "platform/terminal_render.h"
+#include "platform/watch.h"
+#include "platform/watch_point.h"
 
 namespace pr {
 
@@ -44,6 +47,8 @@ volatile sig_atomic_t gOutlive = 0;
 volatile sig_atomic_t gHungUp = 0;
 termios gSavedTermios;
 struct sigaction gOldActions[std::size(kSignals)];
+// The watch socket, removed by the handler too: a door killed leaves no socket behind.
+char gWatchPath[64] = "";
 
 // Async-signal-safe: write, tcsetattr and sigaction only.
 void GiveBackTerminal() {
@@ -59,6 +64,7 @@ void OnSignal(int sig) {
     gHungUp = 1;
     return;
   }
+  if (gWatchPath[0]) unlink(gWatchPath);
   GiveBackTerminal();
   struct sigaction dflt {};
   dflt.sa_handler = SIG_DFL;
@@ -67,7 +73,10 @@ void OnSignal(int sig) {
   raise(sig);  // delivered with the default action once this handler returns
 }
 
-void AtExit() { GiveBackTerminal(); }
+void AtExit() {
+  if (gWatchPath[0]) unlink(gWatchPath);
+  GiveBackTerminal();
+}
 
 class TerminalConsole : public Console {
  public:
@@ -91,6 +100,8 @@ class TerminalConsole : public Console {
     NoticeHangUp();
     undrawnSince_.reset();
     const int bells = screen_.TakeBells();
+    watch_.Serve();
+    watch_.Show(screen_, bells);
     if (!Usable() || !Take()) return;
     std::string bytes = RenderScreen(shown_ ? &*shown_ : nullptr, screen_, displayKind_ == 1);
     bytes.append(static_cast<size_t>(bells > 3 ? 3 : bells), '\a');
@@ -101,38 +112,50 @@ class TerminalConsole : public Console {
 
   std::string ReadKey() override {
     NoticeHangUp();
-    if (!Usable() || !Take()) return "";
-    if (!decoder_.KeyReady()) ReadAvailable(0);
-    while (decoder_.Holding() && !decoder_.KeyReady() && Usable())
-      if (!ReadAvailable(kEscapePauseMs)) decoder_.Pause();
-    return decoder_.TakeKey();
+    watch_.Serve();
+    if (std::string key = KeyboardKey(); !key.empty()) return key;
+    return watch_.TakeKey();
   }
 
-  int InputFd() const override { return Usable() && !gHungUp ? kInFd : -1; }
+  // With watchers possible, one descriptor stands for the keyboard and the watch socket.
+  int InputFd() const override {
+    const bool keyboard = Usable() && !gHungUp;
+    if (!watch_.Listening()) return keyboard ? kInFd : -1;
+    if (keyboard != keyboardWatched_) {
+      keyboard ? watch_.AddInput(kInFd) : watch_.RemoveInput(kInFd);
+      keyboardWatched_ = keyboard;
+    }
+    return watch_.WakeFd();
+  }
+
+  void OpenWatchPoint(std::string_view nodeText) override {
+    const std::string own = std::to_string(getpid());
+    std::string why = watch_.Open(WatchName(nodeText, getpid()));
+    if (!why.empty() && WatchName(nodeText, getpid()) != own) why = watch_.Open(own);
+    if (!why.empty()) {
+      Notice("Watching is off for this node: " + why);
+      return;
+    }
+    std::snprintf(gWatchPath, sizeof gWatchPath, "%s", watch_.Path().c_str());
+    CatchSignals();
+  }
 
   int DisplayKind() const override { return displayKind_; }
 
   void Restore() override {
-    // The last screen is drawn before the terminal is given back.
+    // The last screen is drawn (and shown to the watchers) before the terminal is given back.
     if (taken_ && undrawnSince_) Present();
-    const bool lastWords = shown_ || undrawnSince_;
-    undrawnSince_.reset();
-    shown_.reset();
-    if (taken_) {
-      taken_ = false;
-      GiveBackTerminal();
-      gOutlive = 0;
-      for (size_t i = 0; i < std::size(kSignals); ++i)
-        sigaction(kSignals[i], &gOldActions[i], nullptr);
-    }
-    // The alternate screen is gone with the door's last words (a usage or stage message, the
-    // closing lines): leave them on the sysop's own screen as plain text.
-    if (lastWords && Usable()) WriteAll(PlainText(screen_));
+    watch_.Show(screen_, 0);
+    watch_.Close();
+    gWatchPath[0] = '\0';
+    keyboardWatched_ = false;
+    GiveBackOwnTerminal();
+    ReleaseSignals();
   }
 
   void ReleaseTerminal() override {
     released_ = true;
-    Restore();
+    GiveBackOwnTerminal();
   }
 
   void OutliveTerminal() override {
@@ -151,6 +174,22 @@ class TerminalConsole : public Console {
 
  private:
   bool Usable() const { return hasTerminal_ && !released_ && !gone_; }
+
+  // The sysop's terminal as it was found, the door's last words left on it.
+  void GiveBackOwnTerminal() {
+    const bool lastWords = shown_ || undrawnSince_;
+    undrawnSince_.reset();
+    shown_.reset();
+    if (taken_) {
+      taken_ = false;
+      GiveBackTerminal();
+      gOutlive = 0;
+    }
+    if (!watch_.Listening()) ReleaseSignals();
+    // The alternate screen is gone with the door's last words (a usage or stage message, the
+    // closing lines): leave them on the sysop's own screen as plain text.
+    if (lastWords && Usable()) WriteAll(PlainText(screen_));
+  }
 
   // A hang-up the signal handler noted: the terminal is gone for good (it answers no more),
   // or someone sent the signal by hand, which ends the door as it always did.
@@ -185,14 +224,36 @@ class TerminalConsole : public Console {
     }
     taken_ = true;
     gTaken = 1;
+    CatchSignals();
+    WriteAll("\x1b[?1049h");
+    return true;
+  }
+
+  // Every way out gives the terminal back and removes the watch socket.
+  void CatchSignals() {
+    if (signalsCaught_) return;
+    signalsCaught_ = true;
     static bool exitHook = (std::atexit(AtExit), true);
     (void)exitHook;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &gOldActions[i]);
-    WriteAll("\x1b[?1049h");
-    return true;
+  }
+
+  void ReleaseSignals() {
+    if (!signalsCaught_) return;
+    signalsCaught_ = false;
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+      sigaction(kSignals[i], &gOldActions[i], nullptr);
+  }
+
+  std::string KeyboardKey() {
+    if (!Usable() || !Take()) return "";
+    if (!decoder_.KeyReady()) ReadAvailable(0);
+    while (decoder_.Holding() && !decoder_.KeyReady() && Usable())
+      if (!ReadAvailable(kEscapePauseMs)) decoder_.Pause();
+    return decoder_.TakeKey();
   }
 
   // True when bytes came.
@@ -235,10 +296,13 @@ class TerminalConsole : public Console {
   bool released_ = false;
   bool taken_ = false;
   bool gone_ = false;
+  bool signalsCaught_ = false;
+  mutable bool keyboardWatched_ = false;
   ScreenModel screen_;
   std::optional<ScreenModel> shown_;
   std::optional<std::chrono::steady_clock::time_point> undrawnSince_;
   KeyDecoder decoder_;
+  mutable WatchPoint watch_;
 };
 
 }  // namespace

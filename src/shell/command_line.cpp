@@ -7,6 +7,7 @@
 #include "shell/error_trap.h"
 #include "shell/main_flow.h"
 #include "shell/setup_tool.h"
+#include "shell/watch_tool.h"
 
 namespace pr {
 
@@ -35,8 +36,10 @@ void SplitRow(ScreenModel& screen, int row) {
 }  // namespace
 
 void DoorInit(Door& door) {
-  ReadConfig(door);
   const std::string& tail = door.run.commandTail;
+  // Watching needs no configuration: only the sockets of the running nodes.
+  if (Has(tail, "WATCH")) RunWatchTool(door, tail);
+  ReadConfig(door);
   if (Has(tail, "SETUP")) {
     door.run.failStage = FailStage::kCommandLine;
     door.run.configName = SetupFileName(tail);

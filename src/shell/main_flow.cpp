@@ -153,6 +153,7 @@ void DoorStart(Door& door) {
   PrepareEraseSequences(door);
   term.localDisplay = door.os.console.DisplayKind() == 2 ? Display::kMono : Display::kColour;
   DoorInit(door);
+  door.os.console.OpenWatchPoint(door.caller.nodeText);
   OpenCommLink(door);
 
   if (term.localMode) term.callerDisplay = term.localDisplay;

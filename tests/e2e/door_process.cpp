@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -269,6 +270,28 @@ bool DoorProcess::InputPending() const {
 
 bool DoorProcess::WaitsForInputOn(int fd) const { return ProcessWaitsForInputOn(DoorPid(), fd); }
 
+namespace {
+
+// An epoll descriptor of the process that watches fd for input (its interest list is in
+// /proc/<pid>/fdinfo): the console stands for its keyboard and its watchers with one.
+bool EpollWatchesInput(pid_t pid, int epollFd, int fd) {
+  const std::string base = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  const auto target = std::filesystem::read_symlink(base + "/fd/" + std::to_string(epollFd), error);
+  if (error || target.string() != "anon_inode:[eventpoll]") return false;
+  std::ifstream info(base + "/fdinfo/" + std::to_string(epollFd));
+  for (std::string word; info >> word;) {
+    if (word != "tfd:") continue;
+    int watched = -1;
+    std::string label, events;
+    if (!(info >> watched >> label >> events)) return false;
+    if (watched == fd && (std::strtoul(events.c_str(), nullptr, 16) & POLLIN)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ProcessWaitsForInputOn(pid_t pid, int fd) {
   std::ifstream current("/proc/" + std::to_string(pid) + "/syscall");
   std::string first;
@@ -295,7 +318,7 @@ bool ProcessWaitsForInputOn(pid_t pid, int fd) {
     std::vector<pollfd> fds(count);
     if (!peek(args[0], fds.data(), count * sizeof(pollfd))) return true;
     for (const pollfd& p : fds)
-      if (p.fd == fd && (p.events & POLLIN)) return true;
+      if ((p.events & POLLIN) && (p.fd == fd || EpollWatchesInput(pid, p.fd, fd))) return true;
     return false;
   }
   bool isSelect = number == SYS_pselect6;

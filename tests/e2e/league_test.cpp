@@ -186,8 +186,9 @@ TEST(LeagueTest, ThreeBbsesMergeIntoOneLeagueAndItsMonthEndNamesTheChampion) {
   test::FakeRandom random;
   test::FakeEnvironment env;
   test::FakeLinkOpener links;
+  test::FakeNodeWatch watch;
   auto files = MakePosixFileSystem(den.dir.Path());
-  Platform platform{clock, *files, console, waiter, random, env, links};
+  Platform platform{clock, *files, console, waiter, random, env, links, watch};
   Door door(platform);
   LeagueMonthEnd(door);
   EXPECT_EQ(den.dir.Read("IBBS.CHP"),

@@ -205,7 +205,7 @@ FakeWorld::FakeWorld() {
   links.clock_ = &clock;
   files = MakePosixFileSystem(dir.Path());
   platform = std::make_unique<Platform>(
-      Platform{clock, *files, console, waiter, random, env, links});
+      Platform{clock, *files, console, waiter, random, env, links, watch});
   door = std::make_unique<Door>(*platform);
 }
 

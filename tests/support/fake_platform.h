@@ -60,6 +60,7 @@ class FakeConsole : public Console {
   void ReleaseTerminal() override { released_ = true; }
   void OutliveTerminal() override { outlives_ = true; }
   void Notice(std::string_view line) override { notices_.emplace_back(line); }
+  void OpenWatchPoint(std::string_view nodeText) override { watchPoint_ = std::string(nodeText); }
 
   // Queues a key, available from the given elapsed time on.
   void Type(const std::string& key, double at = 0) { keys_.push_back({at, key}); }
@@ -78,6 +79,7 @@ class FakeConsole : public Console {
   int restores_ = 0;
   bool released_ = false;
   bool outlives_ = false;
+  std::optional<std::string> watchPoint_;  // the node it was asked to be watched as
   std::vector<std::string> notices_;
   const FakeClock* clock_ = nullptr;
 
@@ -143,6 +145,13 @@ class FakeLinkOpener : public LinkOpener {
   FakeLink* last_ = nullptr;  // the link handed out last (owned by the door)
   const FakeClock* clock_ = nullptr;
   bool fail_ = false;
+};
+
+// No door is running: nothing to watch.
+class FakeNodeWatch : public NodeWatch {
+ public:
+  std::vector<std::string> RunningNodes() override { return {}; }
+  std::unique_ptr<WatchSession> Attach(const std::string&) override { return nullptr; }
 };
 
 // Waiting moves the fake clock to the next key, byte or carrier drop on a watched descriptor,
@@ -220,6 +229,7 @@ class FakeWorld {
   FakeRandom random;
   FakeEnvironment env;
   FakeLinkOpener links;
+  FakeNodeWatch watch;
   std::unique_ptr<FileSystem> files;
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Door> door;

@@ -67,7 +67,7 @@ NodeWorld::NodeWorld(const std::filesystem::path& dir, SharedDate& date)
       files_(std::make_unique<CountingFiles>(dir, date)),
       waiter_(MakePollWaiter()) {
   platform_ = std::make_unique<Platform>(
-      Platform{*clock_, *files_, console_, *waiter_, random_, env_, links_});
+      Platform{*clock_, *files_, console_, *waiter_, random_, env_, links_, watch_});
 }
 
 NodeWorld::~NodeWorld() = default;

@@ -72,6 +72,7 @@ class NodeWorld {
   FakeRandom random_;
   FakeEnvironment env_;
   FakeLinkOpener links_;
+  FakeNodeWatch watch_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Door> door_;
 };

@@ -250,8 +250,8 @@ TEST_F(MainFlowTest, ARipCallerGetsTheResetFirst) {
                                              {19, "30"}, {20, "RIP"}},
                                             52));
   KeyedLinkOpener opener(world.clock);
-  Platform platform{world.clock, *world.files, world.console, world.waiter,
-                    world.random, world.env,   opener};
+  Platform platform{world.clock,  *world.files, world.console, world.waiter,
+                    world.random, world.env,    opener,        world.watch};
   Door remote(platform);
   DoorStart(remote);
   ASSERT_NE(opener.last_, nullptr);

@@ -286,8 +286,8 @@ TEST(SetupToolHangUpTest, AHungUpTerminalEndsTheToolWithoutSpinning) {
   world.dir.Write("PIP-RUSH.SLB", ShellMarkLibrary());
   HungUpConsole console;
   HungUpWaiter waiter(world.clock);
-  Platform platform{world.clock, *world.files, console, waiter, world.random, world.env,
-                    world.links};
+  Platform platform{world.clock,  *world.files, console,     waiter,
+                    world.random, world.env,    world.links, world.watch};
   Door door(platform);
   EXPECT_THROW(RunSetupTool(door, "NODE2.CFG"), RunEnded);
   EXPECT_LE(waiter.waits_, 5);

@@ -250,7 +250,7 @@ TEST_F(MaintenanceTest, AMonthClosedByAnotherNodeDuringTheMarkerWaitIsNotClosedA
   CloseWhileWaiting files(*world.files, world.clock, world.dir);
   Platform platform = *world.platform;
   Platform waiting{platform.clock,  files,        platform.console, platform.waiter,
-                   platform.random, platform.env, platform.links};
+                   platform.random, platform.env, platform.links,   platform.watch};
   Door node(waiting);
   node.config.multiNode = true;
   RunMaintenance(node);

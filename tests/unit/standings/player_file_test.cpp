@@ -416,7 +416,8 @@ TEST(PlayerFileNodes, SimultaneousNewPlayersGetARecordEach) {
       test::FakeRandom random;
       test::FakeEnvironment env;
       test::FakeLinkOpener links;
-      Platform platform{*clock, *files, console, *waiter, random, env, links};
+      test::FakeNodeWatch watch;
+      Platform platform{*clock, *files, console, *waiter, random, env, links, watch};
       Door door(platform);
       door.config.multiNode = true;
       door.config.handsPerDay = 2;

@@ -163,8 +163,8 @@ class NoPortOpener : public FakeLinkOpener {
 
 TEST_F(CommLinkTest, ASettingThatNamesNoPortSendsNothingAndNeverLosesCarrier) {
   NoPortOpener opener;
-  Platform platform{world.clock, *world.files, world.console, world.waiter,
-                    world.random, world.env, opener};
+  Platform platform{world.clock,  *world.files, world.console, world.waiter,
+                    world.random, world.env,    opener,        world.watch};
   Door noPort(platform);
   noPort.config.portSetting = "0";
   OpenCommLink(noPort);

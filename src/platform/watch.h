@@ -1,0 +1,83 @@
+// Watching a door from another terminal: what passes over a node's watch socket, and the
+// watcher's side of it.
+//
+// The door sends frames of its screen model (cells, cursor, bells); the watcher sends the keys
+// its own console decoded. A frame holds no terminal bytes at all: each side's console draws
+// the model with its own renderer, so nothing the caller sends reaches the watcher raw.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen_model.h"
+
+namespace pr {
+
+// The watch socket of a node, a file in the door directory.
+inline constexpr std::string_view kWatchPrefix = "WATCH.";
+// The name a node's door listens under: the node as the door knows it when it is a short
+// plain word (letters, digits; upper-cased), else the door's process id.
+std::string WatchName(std::string_view nodeText, long processId);
+
+struct WatchFrame {
+  ScreenModel screen;
+  int bells = 0;
+};
+// One frame on the socket: a fixed size, so a reader needs no delimiter.
+inline constexpr size_t kWatchFrameSize = 1 + ScreenModel::kRows * ScreenModel::kCols * 2 + 4;
+std::string EncodeWatchFrame(const ScreenModel& screen, int bells);
+
+// Frames out of the byte stream, in the pieces it arrives in.
+class WatchFrameReader {
+ public:
+  // False when the bytes cannot be frames (not a door at the other end).
+  bool Feed(std::string_view bytes);
+  // The latest complete frame not taken yet, with the bells of every frame it replaces.
+  std::optional<WatchFrame> TakeLatest();
+
+ private:
+  std::string pending_;
+  std::optional<WatchFrame> latest_;
+};
+
+// A key of the watcher's console (console.h's form) on the socket, and back: an ordinary key
+// is its one byte (never NUL), an extended key NUL and the scan code.
+std::string EncodeWatchKey(const std::string& key);
+class WatchKeyReader {
+ public:
+  void Feed(std::string_view bytes);
+  // The next whole key, or "" when none is ready.
+  std::string TakeKey();
+
+ private:
+  std::string pending_;
+};
+
+// The watcher's connection to one door.
+class WatchSession {
+ public:
+  virtual ~WatchSession() = default;
+  // Descriptor that becomes readable when a frame (or the door's end) arrives.
+  virtual int Fd() const = 0;
+  // The latest frame that has arrived, if any. Never waits.
+  virtual std::optional<WatchFrame> Receive() = 0;
+  // The door has ended or closed the connection (it refuses a watcher of another user).
+  virtual bool Closed() const = 0;
+  // Sends a key to the door; dropped when the door takes none now. Never waits.
+  virtual void SendKey(const std::string& key) = 0;
+};
+
+class NodeWatch {
+ public:
+  virtual ~NodeWatch() = default;
+  // The names of the nodes whose doors listen in the door directory, sorted (numbers by
+  // value). Sockets whose door is gone are left out.
+  virtual std::vector<std::string> RunningNodes() = 0;
+  // Connects to the door of the node; nullptr when it does not answer.
+  virtual std::unique_ptr<WatchSession> Attach(const std::string& node) = 0;
+};
+
+}  // namespace pr

@@ -1,0 +1,266 @@
+// A sysop watching a caller's node from another terminal: pip-rush WATCH attached to a door
+// the test host started for a telnet caller.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "door_dir.h"
+#include "door_process.h"
+#include "door_steps.h"
+#include "host_process.h"
+
+namespace pr::e2e {
+namespace {
+
+constexpr int kCallerFd = 3;  // DOOR32.SYS's descriptor
+constexpr char kSocket[] = "WATCH.1";
+constexpr uid_t kNobody = 65534;
+
+bool TelnetInstalled() { return access("/usr/bin/telnet", X_OK) == 0; }
+
+sockaddr_un SocketAddress(const DoorDir& dir) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = (dir.Path() / kSocket).string();
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  return address;
+}
+
+// A connection to the node's socket made by hand; -1 with errno when refused.
+int ConnectTo(const DoorDir& dir) {
+  const sockaddr_un address = SocketAddress(dir);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// What the door sends a connection first: a frame begins with 'F'; 0 for a closed
+// connection, -1 when nothing came within the seconds.
+int FirstByte(int fd, int seconds) {
+  timeval limit{.tv_sec = seconds, .tv_usec = 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char byte = 0;
+  const ssize_t n = recv(fd, &byte, 1, 0);
+  return n == 1 ? static_cast<uint8_t>(byte) : n == 0 ? 0 : -1;
+}
+
+class WatchTest : public testing::Test {
+ protected:
+  WatchTest() { RemoveTitlePictures(dir); }
+
+  // A telnet caller through the test host, on the board of a fresh hand.
+  void CallerOnTheBoard() {
+    host = std::make_unique<HostProcess>(
+        dir.Path(), std::vector<std::string>{"--drop", "door32", "--user", "Wendy Watched"});
+    DoorOptions options;
+    options.program = "telnet";
+    options.args = {"-8", "-E", "127.0.0.1", std::to_string(host->Port())};
+    options.screenEncoding = TerminalScreen::Encoding::kCp437;
+    caller = std::make_unique<DoorProcess>(options);
+    doorPid = host->WaitForDoor(kStepSeconds);
+    ASSERT_GT(doorPid, 0) << host->Output();
+    ASSERT_TRUE(caller->WaitFor("* Press Any Key to continue *"));
+    Key(keys::kEnter);
+    ASSERT_TRUE(caller->WaitFor(Sample(dir, 25)));
+    Key("1");
+    ASSERT_TRUE(caller->WaitFor(
+        [](const TerminalScreen& s) { return TileColour(s, 1) == 12 && TileColour(s, 9) == 15; },
+        "a fresh board"));
+  }
+
+  // Types the key once the door waits for its caller.
+  void Key(std::string_view key) {
+    ASSERT_TRUE(caller->WaitUntil([&] { return ProcessWaitsForInputOn(doorPid, kCallerFd); },
+                                  "the door waiting for its caller"));
+    caller->Send(key);
+  }
+
+  // The caller moves the cursor one tile on and sees it there.
+  void MoveCursor(int& cursor) {
+    const int next = cursor % 9 + 1;
+    ASSERT_NO_FATAL_FAILURE(Key("6"));
+    ASSERT_TRUE(caller->WaitFor([=](const TerminalScreen& s) { return TileColour(s, next) == 12; },
+                                "the cursor on tile " + std::to_string(next)));
+    cursor = next;
+  }
+
+  std::unique_ptr<DoorProcess> Watcher(std::vector<std::string> args) {
+    return std::make_unique<DoorProcess>(DoorIn(dir, std::move(args)));
+  }
+
+  // The caller hangs up; the door ends and takes its socket with it.
+  void CallerLeaves() {
+    caller.reset();
+    EXPECT_EQ(host->WaitExit(kStepSeconds), 0) << host->Output();
+    EXPECT_FALSE(dir.Exists(kSocket)) << "the socket is removed at the end of the run";
+  }
+
+  DoorDir dir;
+  std::unique_ptr<HostProcess> host;
+  std::unique_ptr<DoorProcess> caller;
+  pid_t doorPid = -1;
+};
+
+TEST_F(WatchTest, AWatcherSeesTheCallersBoardAndStatusLinesAndChatsWithHim) {
+  if (!TelnetInstalled()) GTEST_SKIP() << "inetutils-telnet is not installed";
+  // A socket left by a door that crashed: nobody listens on it any more.
+  {
+    const sockaddr_un address = SocketAddress(dir);
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(stale);
+  }
+  ASSERT_NO_FATAL_FAILURE(CallerOnTheBoard());
+  struct stat info {};
+  ASSERT_EQ(stat((dir.Path() / kSocket).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // The list of running nodes, and Enter for the first.
+  auto watcher = Watcher({"WATCH"});
+  ASSERT_TRUE(watcher->WaitFor("Running nodes: 1")) << watcher->Screen().Dump();
+  watcher->Send(keys::kEnter);
+  auto sameBoard = [&](const TerminalScreen& s) {
+    for (int row = 1; row <= 23; ++row)
+      if (s.RowText(row) != caller->Screen().RowText(row)) return false;
+    return TileColour(s, 1) == 12;
+  };
+  ASSERT_TRUE(watcher->WaitFor(sameBoard, "the caller's board")) << caller->Screen().Dump();
+  // The status lines, which the caller never sees.
+  EXPECT_NE(watcher->Screen().RowText(24).find("Baud: 38400 / Node 1"), std::string::npos)
+      << watcher->Screen().Dump();
+  EXPECT_NE(watcher->Screen().RowText(25).find("User: [WENDY WATCHED"), std::string::npos)
+      << watcher->Screen().Dump();
+
+  // Live: the caller's move shows on the watcher's screen.
+  int cursor = 1;
+  ASSERT_NO_FATAL_FAILURE(MoveCursor(cursor));
+  ASSERT_TRUE(watcher->WaitFor([](const TerminalScreen& s) { return TileColour(s, 2) == 12; },
+                               "the caller's cursor on tile 2"));
+
+  // The watcher's F7 opens the chat on the caller's screen; his text reaches the caller.
+  watcher->Send(keys::kF7);
+  const std::string window = Sample(dir, 22);
+  auto chat = [&](const TerminalScreen& s) {
+    return s.Contains(window) && s.CellChar(6, 17) == U'╔' && s.CellChar(16, 64) == U'╝';
+  };
+  ASSERT_TRUE(caller->WaitFor(chat, "the chat window on the caller's screen"));
+  ASSERT_TRUE(watcher->WaitFor(chat, "the chat window on the watcher's screen"));
+  watcher->Send("Hi");
+  ASSERT_TRUE(caller->WaitFor("Hi"));
+  watcher->Send(keys::kEscape);
+  ASSERT_TRUE(caller->WaitFor([&](const TerminalScreen& s) { return !s.Contains(window); },
+                              "the chat closed"));
+
+  // Ctrl-] detaches; the door plays on.
+  watcher->Send("\x1d");
+  EXPECT_TRUE(watcher->ExitsCleanly());
+  EXPECT_NE(watcher->Transcript().find("Detached from node 1"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(MoveCursor(cursor));
+  ASSERT_NO_FATAL_FAILURE(CallerLeaves());
+}
+
+TEST_F(WatchTest, AHungWatcherNeverHoldsTheCallerUp) {
+  if (!TelnetInstalled()) GTEST_SKIP() << "inetutils-telnet is not installed";
+  ASSERT_NO_FATAL_FAILURE(CallerOnTheBoard());
+  // Attached, then never reads a byte: each move is a frame the door cannot hand over.
+  const int hung = ConnectTo(dir);
+  ASSERT_GE(hung, 0) << std::strerror(errno);
+  int cursor = 1;
+  for (int move = 0; move < 30; ++move) ASSERT_NO_FATAL_FAILURE(MoveCursor(cursor));
+
+  // The door has dropped it: what it could hand over, then the end of the connection.
+  char buffer[65536];
+  ssize_t n = 0;
+  while ((n = recv(hung, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+  }
+  EXPECT_EQ(n, 0) << "the hung watcher is still attached";
+  close(hung);
+  ASSERT_NO_FATAL_FAILURE(CallerLeaves());
+}
+
+TEST_F(WatchTest, AnotherUsersWatcherIsRefused) {
+  if (!TelnetInstalled()) GTEST_SKIP() << "inetutils-telnet is not installed";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_NO_FATAL_FAILURE(CallerOnTheBoard());
+
+  // The owner gets frames.
+  const int own = ConnectTo(dir);
+  ASSERT_GE(own, 0) << std::strerror(errno);
+  EXPECT_EQ(FirstByte(own, 2), 'F');
+  close(own);
+
+  // Another user: the file's mode keeps him out; with the mode opened by hand, the door
+  // still refuses him by his credentials and closes the connection unanswered.
+  auto asNobody = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(10);
+      const int fd = ConnectTo(dir);
+      if (fd < 0) _exit(errno == EACCES ? 1 : 11);
+      _exit(FirstByte(fd, 2) == 0 ? 2 : 12);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  chmod(dir.Path().c_str(), 0755);
+  EXPECT_EQ(asNobody(), 1) << "1: refused by the socket's mode";
+  ASSERT_EQ(chmod((dir.Path() / kSocket).c_str(), 0666), 0);
+  EXPECT_EQ(asNobody(), 2) << "2: connected, then closed by the door unanswered";
+
+  // The door is as it was: its caller plays on.
+  int cursor = 1;
+  ASSERT_NO_FATAL_FAILURE(MoveCursor(cursor));
+  ASSERT_NO_FATAL_FAILURE(CallerLeaves());
+}
+
+TEST(WatchLocalTest, ALocalDoorDrawsOnItsOwnConsoleAndIsWatchedToo) {
+  DoorDir dir;
+  dir.WriteConfig(StandardConfig());
+  RemoveTitlePictures(dir);
+  DoorProcess door(DoorIn(dir, {"LOCAL"}));
+  ASSERT_TRUE(WaitForPressAnyKey(door));
+
+  // No node named: the door listens under its process id.
+  DoorProcess watcher(DoorIn(dir, {"WATCH"}));
+  ASSERT_TRUE(watcher.WaitFor("Running nodes: " + std::to_string(door.DoorPid())))
+      << watcher.Screen().Dump();
+  watcher.Send(keys::kEnter);
+  auto same = [&](const TerminalScreen& s) {
+    for (int row = 1; row <= 25; ++row)
+      if (s.RowText(row) != door.Screen().RowText(row)) return false;
+    return ShowsPressAnyKey(s);
+  };
+  ASSERT_TRUE(watcher.WaitFor(same, "the door's own screen, status lines included"))
+      << door.Screen().Dump();
+
+  // The watcher's key is the local keyboard's: the door goes on, on both screens.
+  watcher.Send(" ");
+  ASSERT_TRUE(WaitForMenuAfterTitle(door, dir));
+  ASSERT_TRUE(watcher.WaitFor(Sample(dir, 25)));
+  watcher.Send("\x1d");
+  EXPECT_TRUE(watcher.ExitsCleanly());
+
+  door.Send("4");
+  ASSERT_TRUE(door.WaitFor(Sample(dir, 35)));
+  door.Send("Y");
+  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_FALSE(dir.Exists("WATCH." + std::to_string(door.DoorPid())));
+}
+
+}  // namespace
+}  // namespace pr::e2e

@@ -1,0 +1,158 @@
+// The door's watch socket and the watcher's side of it, on real sockets in a temporary door
+// directory.
+#include "platform/watch_point.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/posix.h"
+#include "platform/watch.h"
+
+namespace pr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sockets are made in the working directory: the test runs in a fresh one.
+class WatchPointTest : public testing::Test {
+ protected:
+  WatchPointTest() {
+    char pattern[] = "/tmp/pr-watch-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  ~WatchPointTest() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  // Serves until the condition holds; false after a second.
+  template <class Done>
+  bool ServeUntil(WatchPoint& point, Done&& done) {
+    for (int i = 0; i < 100; ++i) {
+      pollfd p{point.WakeFd(), POLLIN, 0};
+      poll(&p, 1, 10);
+      point.Serve();
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  fs::path dir_, old_;
+  std::unique_ptr<NodeWatch> watch_ = MakeNodeWatch();
+};
+
+ScreenModel WithCell(uint8_t ch) {
+  ScreenModel screen;
+  screen.Set(3, 4, Cell{ch, 0x1F});
+  return screen;
+}
+
+TEST_F(WatchPointTest, TheSocketIsTheUsersOnlyAndGoesWithTheDoor) {
+  WatchPoint point;
+  ASSERT_EQ(point.Open("2"), "");
+  struct stat info {};
+  ASSERT_EQ(stat("WATCH.2", &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(watch_->RunningNodes(), std::vector<std::string>{"2"});
+
+  WatchPoint second;
+  EXPECT_NE(second.Open("2"), "") << "a running door keeps its name";
+  point.Close();
+  EXPECT_FALSE(fs::exists("WATCH.2"));
+  EXPECT_TRUE(watch_->RunningNodes().empty());
+}
+
+TEST_F(WatchPointTest, ASocketLeftByADoorThatIsGoneIsReplacedAndNotListed) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "WATCH.10");
+  const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(stale);
+  WatchPoint other;
+  ASSERT_EQ(other.Open("9"), "");
+  EXPECT_EQ(watch_->RunningNodes(), std::vector<std::string>{"9"});
+
+  WatchPoint point;
+  EXPECT_EQ(point.Open("10"), "");
+  EXPECT_EQ(watch_->RunningNodes(), (std::vector<std::string>{"9", "10"}));
+
+  // A file of the name that is no socket is somebody else's: left alone.
+  {
+    std::FILE* file = std::fopen("WATCH.11", "w");
+    std::fclose(file);
+  }
+  WatchPoint third;
+  EXPECT_NE(third.Open("11"), "");
+  EXPECT_TRUE(fs::is_regular_file("WATCH.11"));
+}
+
+TEST_F(WatchPointTest, AWatcherSeesTheScreenAndTypesForTheDoor) {
+  WatchPoint point;
+  ASSERT_EQ(point.Open("1"), "");
+  point.Show(WithCell('A'), 0);
+  const std::unique_ptr<WatchSession> session = watch_->Attach("1");
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(ServeUntil(point, [&] { return point.WatcherCount() == 1; }));
+
+  // The screen shown before the watcher came, at once; then each change.
+  std::optional<WatchFrame> frame;
+  ASSERT_TRUE(ServeUntil(point, [&] { return (frame = session->Receive()).has_value(); }));
+  EXPECT_EQ(frame->screen.At(3, 4).ch, 'A');
+  point.Show(WithCell('B'), 1);
+  ASSERT_TRUE(ServeUntil(point, [&] { return (frame = session->Receive()).has_value(); }));
+  EXPECT_EQ(frame->screen.At(3, 4).ch, 'B');
+  EXPECT_EQ(frame->bells, 1);
+
+  session->SendKey(ExtendedKey(scan::kF7));
+  session->SendKey("y");
+  std::string key;
+  ASSERT_TRUE(ServeUntil(point, [&] { return !(key = point.TakeKey()).empty(); }));
+  EXPECT_EQ(key, ExtendedKey(scan::kF7));
+  EXPECT_EQ(point.TakeKey(), "y");
+
+  point.Close();
+  ASSERT_TRUE(ServeUntil(point, [&] {
+    session->Receive();
+    return session->Closed();
+  }));
+}
+
+TEST_F(WatchPointTest, AWatcherThatStopsReadingIsDroppedAndOneThatLeavesIsForgotten) {
+  WatchPoint point;
+  ASSERT_EQ(point.Open("1"), "");
+  const std::unique_ptr<WatchSession> hung = watch_->Attach("1");
+  std::unique_ptr<WatchSession> reader = watch_->Attach("1");
+  ASSERT_TRUE(ServeUntil(point, [&] { return point.WatcherCount() == 2; }));
+
+  // Every frame different, so none can be left out; Show never waits for the hung watcher.
+  int shown = 0;
+  for (; shown < 1000 && point.WatcherCount() == 2; ++shown) {
+    point.Show(WithCell(static_cast<uint8_t>(shown)), 0);
+    reader->Receive();
+  }
+  EXPECT_LT(shown, 100) << "the watcher that reads nothing is dropped within a bounded backlog";
+  EXPECT_EQ(point.WatcherCount(), 1);
+  EXPECT_FALSE(reader->Closed()) << "the one that reads stays";
+
+  reader.reset();  // the watcher's program ends
+  ASSERT_TRUE(ServeUntil(point, [&] { return point.WatcherCount() == 0; }));
+}
+
+}  // namespace
+}  // namespace pr
