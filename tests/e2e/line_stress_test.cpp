@@ -220,32 +220,29 @@ INSTANTIATE_TEST_SUITE_P(Lines, HostileBytesTest,
 
 // In a chat the caller's keys are drawn on the sysop's screen: his sequences show there as
 // the characters they are made of, never acted on.
-TEST(HostileChatTest, TheCallersSequencesNeverReachTheSysopsTerminal) {
-  class Chat : public LineTest {
-   public:
-    void Run() {
-      Start(CallerKind::kTelnetSocket);
-      ASSERT_TRUE(ToTheMenu());
-      door->Send(keys::kF7);
-      ASSERT_TRUE(door->WaitFor(Sample(dir, 22)));
-      ASSERT_TRUE(door->WaitUntilReady(LineFd()));
-      std::string bytes = kTerminalSequences;
-      for (int i = 0; i < 50; ++i) bytes += kTerminalSequences + kBrokenTelnet + "\xff\xf0";
-      bytes += RandomNonKeys(16 * 1024, 7) + "\xff\xf0";
-      ASSERT_TRUE(door->FloodCaller(bytes));
-      ASSERT_TRUE(door->WaitUntilReady(LineFd(), kStepSeconds));
-      door->Drain(0.2);
-      EXPECT_TRUE(door->Screen().Contains(Sample(dir, 22))) << "the chat is still open";
-      EXPECT_TRUE(NoCallerSequences(door->Transcript()));
-      door->Send(keys::kEscape);
-      door->SendCaller("4");
-      ASSERT_TRUE(door->WaitForCaller(Sample(dir, 35)));
-      door->SendCaller("y");
-      EXPECT_TRUE(door->ExitsCleanly());
-      EXPECT_TRUE(NoCallerSequences(door->Transcript()));
-    }
-  } chat;
-  chat.Run();
+class HostileChatTest : public LineTest, public testing::Test {};
+
+TEST_F(HostileChatTest, TheCallersSequencesNeverReachTheSysopsTerminal) {
+  Start(CallerKind::kTelnetSocket);
+  ASSERT_TRUE(ToTheMenu());
+  door->Send(keys::kF7);
+  ASSERT_TRUE(door->WaitFor(Sample(dir, 22)));
+  ASSERT_TRUE(door->WaitUntilReady(LineFd()));
+  std::string bytes = kTerminalSequences;
+  for (int i = 0; i < 50; ++i) bytes += kTerminalSequences + kBrokenTelnet + "\xff\xf0";
+  bytes += RandomNonKeys(16 * 1024, 7) + "\xff\xf0";
+  ASSERT_TRUE(door->FloodCaller(bytes));
+  ASSERT_TRUE(door->WaitUntilReady(LineFd(), kStepSeconds));
+  door->Drain(0.2);
+  EXPECT_TRUE(door->Screen().Contains(Sample(dir, 22))) << "the chat is still open";
+  EXPECT_NE(door->Screen().Text(12, 20, 42), std::string(42, ' ')) << "the caller's text";
+  EXPECT_TRUE(NoCallerSequences(door->Transcript()));
+  door->Send(keys::kEscape);
+  door->SendCaller("4");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 35)));
+  door->SendCaller("y");
+  EXPECT_TRUE(door->ExitsCleanly());
+  EXPECT_TRUE(NoCallerSequences(door->Transcript()));
 }
 
 }  // namespace
