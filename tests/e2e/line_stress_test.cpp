@@ -143,9 +143,7 @@ std::string RandomNonKeys(size_t size, unsigned seed) {
 // for the terminal's attributes (plain and in the C1 form of CSI), a device control string,
 // mouse reports, a bell, a clear screen, a reset.
 const std::string kTerminalSequences =
-    "\x1b]0;owned\x07\x1b[0c\x9b"
-    "0c\x1bP+q\x1b\\\x1b[?9h\x07\x1b[J\x1b"
-    "c";
+    "\033]0;owned\a\033[0c\2330c\033P+q\033\\\033[?9h\a\033[J\033c";
 
 // Telnet commands cut short or out of order: a lone IAC, WILL without its option, an SE
 // without an SB, a subnegotiation that a later IAC SE only ends.
@@ -169,10 +167,8 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 // The sysop's terminal got none of the caller's sequences: no string sequence (OSC, DCS,
 // APC, PM, SOS), no request for an answer, no C1 control, no reset, no mouse reports.
 testing::AssertionResult NoCallerSequences(const std::string& transcript) {
-  for (const std::string_view bad : {"\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x1bX", "\x1b[0c",
-                                     "\x1b"
-                                     "c",
-                                     "\x1b[?9h", "owned"})
+  for (const std::string_view bad :
+       {"\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x1bX", "\x1b[0c", "\033c", "\x1b[?9h"})
     if (transcript.find(bad) != std::string::npos)
       return testing::AssertionFailure() << "the sysop's terminal got the caller's sequence";
   for (size_t i = 0; i + 1 < transcript.size(); ++i)
