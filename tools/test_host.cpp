@@ -2,10 +2,11 @@
 // connection, makes a node directory, writes the caller's drop file there and starts the door
 // in its directory with the caller's socket, as a BBS host does:
 //   pip-rush-host [--port N] [--door DIR] [--program PATH] [--drop door32|doorsys]
-//                 [--user NAME] [--minutes N] [--nodes N] [--once]
+//                 [--user NAME] [--minutes N] [--nodes N] [--utf8] [--once]
 // With DOOR32.SYS (the default) the socket is descriptor 3; with DOOR.SYS it is the door's
 // standard input/output. --port 0 takes any free port. --once serves one caller and ends
-// when his door does.
+// when his door does. --utf8 starts the door with the word UTF8, for callers whose terminals
+// show UTF-8.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -44,6 +45,7 @@ struct Options {
   int minutes = 60;
   int nodes = 8;
   bool once = false;
+  bool utf8 = false;
 };
 
 [[noreturn]] void Usage(const char* why) {
@@ -51,7 +53,7 @@ struct Options {
                "pip-rush-host: %s\n"
                "usage: pip-rush-host [--port N] [--door DIR] [--program PATH]\n"
                "                     [--drop door32|doorsys] [--user NAME] [--minutes N]\n"
-               "                     [--nodes N] [--once]\n",
+               "                     [--nodes N] [--utf8] [--once]\n",
                why);
   std::exit(2);
 }
@@ -96,6 +98,8 @@ Options ParseOptions(int argc, char** argv) {
       options.nodes = NumberOption(value(), 1, 99, "--nodes");
     else if (word == "--once")
       options.once = true;
+    else if (word == "--utf8")
+      options.utf8 = true;
     else if (word == "--drop") {
       const std::string kind = value();
       if (kind == "door32")
@@ -199,7 +203,8 @@ void Tell(int fd, const char* text) {
   if (chdir(options.door.c_str()) != 0) _exit(126);
   setenv(kNodeVariable, std::to_string(node).c_str(), 1);
   const std::string program = options.program.string();
-  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  execl(program.c_str(), program.c_str(), options.utf8 ? "UTF8" : static_cast<char*>(nullptr),
+        static_cast<char*>(nullptr));
   std::fprintf(stderr, "pip-rush-host: cannot start %s: %s\n", program.c_str(),
                std::strerror(errno));
   _exit(127);

@@ -74,6 +74,7 @@ struct TermState {
   int16_t curFg = 7;
   int16_t curBg = 0;
   bool fossilInUse = false;
+  bool utf8Caller = false;  // the caller's terminal shows UTF-8: glyphs go out as Unicode
   bool portOpen = false;
   bool hotKeysActive = false;
   std::string hotKeys;

@@ -111,4 +111,17 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string Cp437StreamToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x7F)
+      out += c;
+    else
+      AppendUtf8(out, Cp437ToUnicode(byte));
+  }
+  return out;
+}
+
 }  // namespace pr

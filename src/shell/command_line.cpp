@@ -65,6 +65,7 @@ void DoorInit(Door& door) {
     StageStop(door);
   }
   door.term.fossilInUse = Has(tail, "FOSSIL");
+  door.term.utf8Caller = Has(tail, "UTF8");
   door.run.splitSwitch = Has(tail, "SPLIT");
   door.run.aliasSwitch = Has(tail, "ALIAS");
   TakeCaller(door, ReadDropFile(door));

@@ -4,6 +4,7 @@
 
 #include "door/port_setting.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/errors.h"
 #include "term/keys.h"
 #include "term/message_library.h"
@@ -140,7 +141,10 @@ void CheckCarrier(Door& door) {
 
 void SendRemote(Door& door, std::string_view bytes) {
   if (!door.link || bytes.empty()) return;
-  door.link->Send(bytes);
+  if (door.term.utf8Caller)
+    door.link->Send(Cp437StreamToUtf8(bytes));
+  else
+    door.link->Send(bytes);
   if (door.link->Pending() >= kMostQueued) FlushRemote(door);
 }
 

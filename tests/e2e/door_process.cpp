@@ -95,7 +95,7 @@ DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)) {
   if (options_.caller != CallerKind::kNone) {
     callerScreen_ = std::make_unique<TerminalScreen>(TerminalScreen::Encoding::kCp437);
     callerScreen_->OnReply([this](std::string_view reply) {
-      if (callerOpen_) WriteAll(caller_, reply);
+      if (callerOpen_) WriteAll(CallerWriteFd(), reply);
     });
   }
   Start();
@@ -107,7 +107,7 @@ DoorProcess::~DoorProcess() {
     kill(pid_, SIGKILL);
     Reap(true);
   }
-  for (int fd : {master_, slave_, caller_, callerSlave_, pidfd_})
+  for (int fd : {master_, slave_, caller_, callerWrite_, callerSlave_, callerPipeIn_, pidfd_})
     if (fd >= 0) close(fd);
 }
 
@@ -125,6 +125,14 @@ void DoorProcess::Start() {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) Fail("socketpair");
     caller_ = pair[0];
     callerSlave = pair[1];
+  } else if (options_.caller == CallerKind::kPipe) {
+    if (options_.callerFd != 0) Fail("a pipe line is standard input/output");
+    int toDoor[2], fromDoor[2];
+    if (pipe2(toDoor, O_CLOEXEC) != 0 || pipe2(fromDoor, O_CLOEXEC) != 0) Fail("pipe");
+    callerPipeIn_ = toDoor[0];
+    callerWrite_ = toDoor[1];
+    caller_ = fromDoor[0];
+    callerSlave = fromDoor[1];  // the door's standard output
   }
   winsize size{};
   size.ws_row = 25;
@@ -148,6 +156,7 @@ void DoorProcess::Start() {
     if (options_.caller == CallerKind::kPty) callerSlave_ = callerSlave;
     else close(callerSlave);
     SetNonBlocking(caller_);
+    if (callerWrite_ >= 0) SetNonBlocking(callerWrite_);
     callerOpen_ = true;
   }
   pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
@@ -156,7 +165,10 @@ void DoorProcess::Start() {
 void DoorProcess::ExecChild(int callerSlave) {
   if (!options_.dir.empty() && chdir(options_.dir.c_str()) != 0) _exit(126);
   if (callerSlave >= 0) {
-    if (options_.callerFd == 0) {
+    if (callerPipeIn_ >= 0) {
+      dup2(callerPipeIn_, 0);
+      dup2(callerSlave, 1);
+    } else if (options_.callerFd == 0) {
       dup2(callerSlave, 0);
       dup2(callerSlave, 1);
     } else {
@@ -239,13 +251,28 @@ void DoorProcess::SendCaller(std::string_view bytes) {
     std::string byte(1, c);
     if (options_.caller == CallerKind::kTelnetSocket && static_cast<uint8_t>(c) == kIac)
       byte += c;
-    WriteAll(caller_, byte);
+    WriteAll(CallerWriteFd(), byte);
     AwaitDelivery(options_.callerFd);
   }
 }
 
 void DoorProcess::SendCallerRaw(std::string_view bytes) {
-  if (callerOpen_) WriteAll(caller_, bytes);
+  if (callerOpen_) WriteAll(CallerWriteFd(), bytes);
+}
+
+bool DoorProcess::FloodCaller(std::string_view bytes, double seconds) {
+  auto deadline = Deadline(seconds);
+  while (!bytes.empty() && callerOpen_ && !status_) {
+    const ssize_t n = write(CallerWriteFd(), bytes.data(), std::min<size_t>(bytes.size(), 65536));
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;  // the line is gone
+    if (Clock::now() >= deadline) return false;
+    PumpOnce(1);
+  }
+  return bytes.empty();
 }
 
 pid_t DoorProcess::DoorPid() const {
@@ -259,8 +286,8 @@ pid_t DoorProcess::DoorPid() const {
 bool DoorProcess::InputPending() const {
   int waiting = 0;
   if (slave_ >= 0 && ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0) return true;
-  if (callerSlave_ >= 0 && ioctl(callerSlave_, FIONREAD, &waiting) == 0 && waiting > 0)
-    return true;
+  for (int fd : {callerSlave_, callerPipeIn_})
+    if (fd >= 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) return true;
   // For a socket: what the door has not read yet of what was sent.
   if (options_.caller == CallerKind::kTelnetSocket && callerOpen_ &&
       ioctl(caller_, SIOCOUTQ, &waiting) == 0 && waiting > 0)
@@ -290,9 +317,9 @@ bool EpollWatchesInput(pid_t pid, int epollFd, int fd) {
   return false;
 }
 
-}  // namespace
-
-bool ProcessWaitsForInputOn(pid_t pid, int fd) {
+// The process sleeps in a poll that asks the descriptor for the events (with
+// selectAndRead, also in a select or read that takes input from it).
+bool ProcessSleepsOn(pid_t pid, int fd, short events, bool selectAndRead) {
   std::ifstream current("/proc/" + std::to_string(pid) + "/syscall");
   std::string first;
   if (!(current >> first) || first == "running") return false;
@@ -318,9 +345,12 @@ bool ProcessWaitsForInputOn(pid_t pid, int fd) {
     std::vector<pollfd> fds(count);
     if (!peek(args[0], fds.data(), count * sizeof(pollfd))) return true;
     for (const pollfd& p : fds)
-      if ((p.events & POLLIN) && (p.fd == fd || EpollWatchesInput(pid, p.fd, fd))) return true;
+      if ((p.events & events) &&
+          (p.fd == fd || ((events & POLLIN) && EpollWatchesInput(pid, p.fd, fd))))
+        return true;
     return false;
   }
+  if (!selectAndRead) return false;
   bool isSelect = number == SYS_pselect6;
 #ifdef SYS_select
   isSelect = isSelect || number == SYS_select;
@@ -339,6 +369,12 @@ bool ProcessWaitsForInputOn(pid_t pid, int fd) {
 #endif
   return isEpoll;  // its descriptors are not to be seen from here
 }
+
+}  // namespace
+
+bool ProcessWaitsForInputOn(pid_t pid, int fd) { return ProcessSleepsOn(pid, fd, POLLIN, true); }
+
+bool ProcessWaitsForRoomOn(pid_t pid, int fd) { return ProcessSleepsOn(pid, fd, POLLOUT, false); }
 
 void DoorProcess::AwaitDelivery(int fd) {
   // A pseudo-terminal passes written bytes on a moment later: until they are there, the door
@@ -359,9 +395,31 @@ bool DoorProcess::WaitUntilReady(int fd, double seconds) {
   }
 }
 
+bool DoorProcess::WaitUntilStalled(int fd, double seconds) {
+  auto deadline = Deadline(seconds);
+  for (;;) {
+    if (status_) return false;
+    if (ProcessWaitsForRoomOn(DoorPid(), fd)) return true;
+    if (Clock::now() >= deadline) return false;
+    PumpOnce(std::min(2, MillisecondsTo(deadline)));
+  }
+}
+
+void DoorProcess::CloseCallerReading() {
+  callerReading_ = false;
+  if (options_.caller == CallerKind::kTelnetSocket) {
+    shutdown(caller_, SHUT_RD);
+  } else if (options_.caller == CallerKind::kPipe && caller_ >= 0) {
+    close(caller_);
+    caller_ = -1;
+  }
+}
+
 void DoorProcess::HangUp() {
-  if (caller_ >= 0) close(caller_);
-  caller_ = -1;
+  for (int* fd : {&caller_, &callerWrite_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
   callerOpen_ = false;
 }
 
@@ -369,6 +427,21 @@ void DoorProcess::CloseSysopTerminal() {
   if (master_ >= 0) close(master_);
   master_ = -1;
   masterOpen_ = false;
+}
+
+double DoorProcess::CpuSeconds() const {
+  std::ifstream stat("/proc/" + std::to_string(DoorPid()) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return -1;
+  // The fields after the name in parentheses, which may itself hold blanks: utime and stime
+  // are the 14th and 15th of the line.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  for (int n = 3; n < 14 && fields >> field; ++n) {
+  }
+  long utime = 0, stime = 0;
+  if (!(fields >> utime >> stime)) return -1;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long DoorProcess::WriteCalls() const {
@@ -451,7 +524,7 @@ void DoorProcess::Reap(bool block) {
   if (WIFEXITED(raw)) status_ = ExitStatus::Exited(WEXITSTATUS(raw));
   else if (WIFSIGNALED(raw)) status_ = ExitStatus::Signalled(WTERMSIG(raw));
   // With the copies closed, the lines report their end once the last output is read.
-  for (int* fd : {&slave_, &callerSlave_}) {
+  for (int* fd : {&slave_, &callerSlave_, &callerPipeIn_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }

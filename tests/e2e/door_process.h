@@ -60,6 +60,7 @@ enum class CallerKind {
   kNone,          // no caller line: local play, or a caller the door does not reach
   kPty,           // a serial-like line: a raw pseudo-terminal
   kTelnetSocket,  // a socket; telnet commands from the door are taken off the stream
+  kPipe,          // two pipes, one each way: always on standard input/output
 };
 
 struct DoorOptions {
@@ -98,9 +99,15 @@ class DoorProcess {
   const TerminalScreen& CallerScreen() const { return *callerScreen_; }
   void SendCaller(std::string_view bytes);
   void SendCallerRaw(std::string_view bytes);
+  // Writes the bytes as fast as the line takes them, reading the door's output meanwhile;
+  // false when the door stopped taking them before the seconds passed.
+  bool FloodCaller(std::string_view bytes, double seconds = kStepSeconds);
   const std::string& CallerTranscript() const { return callerTranscript_; }
   // Drops the caller's line as a modem losing carrier would.
   void HangUp();
+  // The caller's reading end goes away while his keys may still come: a pipe closed, a
+  // socket shut down for reading. The door learns it only from its writes.
+  void CloseCallerReading();
   // The caller keeps his line but reads nothing more from it (a stalled client).
   void StopReadingCaller() { callerReading_ = false; }
   // Closes the sysop's terminal, as closing his terminal window does: the door's controlling
@@ -108,6 +115,8 @@ class DoorProcess {
   void CloseSysopTerminal();
   // The write calls the door has made so far (all descriptors), from /proc.
   long WriteCalls() const;
+  // The processor time the door has used so far (user and system), from /proc; -1 when gone.
+  double CpuSeconds() const;
 
   // Reads the program's output until the condition holds or the seconds pass.
   testing::AssertionResult WaitFor(std::string_view text, double seconds = kStepSeconds);
@@ -132,6 +141,8 @@ class DoorProcess {
   // line) and has read every byte sent so far; false after the seconds. Output is read
   // meanwhile.
   bool WaitUntilReady(int fd, double seconds = 2.0);
+  // The door sits in a wait for room to write on the descriptor; false after the seconds.
+  bool WaitUntilStalled(int fd, double seconds = kStepSeconds);
 
  private:
   void Start();
@@ -144,6 +155,7 @@ class DoorProcess {
   std::string TakeTelnetCommands(std::string_view data);
   void Reap(bool block);
   void WriteAll(int fd, std::string_view bytes);
+  int CallerWriteFd() const { return callerWrite_ >= 0 ? callerWrite_ : caller_; }
   bool InputPending() const;
   // Until the bytes just sent are with the door (waiting to be read, or read).
   void AwaitDelivery(int fd);
@@ -160,8 +172,10 @@ class DoorProcess {
   pid_t pid_ = -1;
   int master_ = -1;
   int slave_ = -1;        // kept to see whether the door has read its keys
-  int caller_ = -1;
+  int caller_ = -1;       // the caller's end: read, and written unless callerWrite_ is set
+  int callerWrite_ = -1;  // the caller's writing end when the line is two pipes
   int callerSlave_ = -1;  // likewise, for a caller on a pseudo-terminal
+  int callerPipeIn_ = -1;  // a kPipe line in the child: the door's standard input
   int pidfd_ = -1;
   bool masterOpen_ = false;
   bool callerOpen_ = false;
@@ -171,6 +185,8 @@ class DoorProcess {
 
 // The process sits in a poll, select or read that takes input from the descriptor.
 bool ProcessWaitsForInputOn(pid_t pid, int fd);
+// The process sits in a poll for room to write on the descriptor.
+bool ProcessWaitsForRoomOn(pid_t pid, int fd);
 
 // Keys one by one: an escape sequence, or one character.
 std::vector<std::string> SplitKeys(std::string_view keys);

@@ -21,6 +21,7 @@ struct HostCase {
   const char* name;
   const char* drop;  // the host's --drop
   int lineFd;        // where the door reads its caller
+  bool utf8 = false;  // the host starts the door with UTF8 and the caller's terminal is UTF-8
 };
 
 void PrintTo(const HostCase& c, std::ostream* out) { *out << c.name; }
@@ -29,13 +30,21 @@ class TestHostTest : public testing::TestWithParam<HostCase> {
  protected:
   TestHostTest() { RemoveTitlePictures(dir); }
 
-  // The telnet client in 8-bit mode, with no escape character, shows the door's CP437.
+  // The telnet client in 8-bit mode, with no escape character, passes on what the door
+  // sends: CP437 to a BBS terminal, or UTF-8 to a terminal that shows it.
   DoorOptions Telnet(int port) const {
     DoorOptions options;
     options.program = "telnet";
     options.args = {"-8", "-E", "127.0.0.1", std::to_string(port)};
-    options.screenEncoding = TerminalScreen::Encoding::kCp437;
+    options.screenEncoding =
+        GetParam().utf8 ? TerminalScreen::Encoding::kUtf8 : TerminalScreen::Encoding::kCp437;
     return options;
+  }
+
+  std::vector<std::string> HostArgs() const {
+    std::vector<std::string> args = {"--drop", GetParam().drop, "--user", "Tom Telnet"};
+    if (GetParam().utf8) args.push_back("--utf8");
+    return args;
   }
 
   // Types the key once the door waits for its caller: a key it would drop while busy
@@ -69,7 +78,7 @@ class TestHostTest : public testing::TestWithParam<HostCase> {
 
 TEST_P(TestHostTest, ATelnetCallerPlaysAHand) {
   if (!TelnetInstalled()) GTEST_SKIP() << "inetutils-telnet is not installed";
-  HostProcess host(dir.Path(), {"--drop", GetParam().drop, "--user", "Tom Telnet"});
+  HostProcess host(dir.Path(), HostArgs());
   DoorProcess caller(Telnet(host.Port()));
   doorPid = host.WaitForDoor(kStepSeconds);
   ASSERT_GT(doorPid, 0) << host.Output();
@@ -95,6 +104,13 @@ TEST_P(TestHostTest, ATelnetCallerPlaysAHand) {
   ASSERT_TRUE(caller.WaitFor(
       [](const TerminalScreen& s) { return TileColour(s, 1) == 12 && TileColour(s, 9) == 15; },
       "a fresh board"));
+  // Box lines and block digits as the glyphs they are, whichever way they were sent.
+  EXPECT_EQ(caller.Screen().CellChar(4, 6), U'┌');
+  EXPECT_EQ(caller.Screen().CellChar(1, 6), U'═');
+  EXPECT_EQ(caller.Screen().Text(2, 47, 7), "┌─────┐");
+  const std::string digit = caller.Screen().Text(3, 48, 5) + caller.Screen().Text(4, 48, 5) +
+                            caller.Screen().Text(5, 48, 5);
+  EXPECT_NE(digit.find("█"), std::string::npos) << caller.Screen().Dump();
   Key(caller, " ");
   ASSERT_TRUE(caller.WaitFor(
       [](const TerminalScreen& s) {
@@ -144,7 +160,8 @@ TEST_P(TestHostTest, ATelnetCallerPlaysAHand) {
 
 INSTANTIATE_TEST_SUITE_P(Drops, TestHostTest,
                          testing::Values(HostCase{"Door32Sys", "door32", 3},
-                                         HostCase{"DoorSysOnStandardInputOutput", "doorsys", 0}),
+                                         HostCase{"DoorSysOnStandardInputOutput", "doorsys", 0},
+                                         HostCase{"Door32SysToAUtf8Terminal", "door32", 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -48,5 +48,30 @@ TEST(Cp437Test, Utf8Text) {
   EXPECT_EQ(out, "A\xc3\xa9\xe2\x96\x91\xf0\x9f\x98\x80");
 }
 
+// For a UTF-8 terminal only the glyph bytes change: controls and sequences act as before.
+TEST(Cp437Test, StreamForAUtf8Terminal) {
+  const struct {
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {"", ""},
+      {"\x1b[5;10H\x1b[1;33mPIP", "\x1b[5;10H\x1b[1;33mPIP"},
+      {std::string("\0\a\b\t\r\n\x1a\x1f", 8), std::string("\0\a\b\t\r\n\x1a\x1f", 8)},
+      {"\xDB\xDC\xDF\xFE", "█▄▀■"},
+      {"\xDA\xC4\xBF\xB3\xC0\xD9\xCD\xBA", "┌─┐│└┘═║"},
+      {"\x7F\x80\xFF", "⌂Ç\u00A0"},
+      {"a\x1b[0m\xB0\r\n", "a\x1b[0m░\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437StreamToUtf8(c.bytes), c.utf8) << c.bytes;
+  // Every byte from 7Fh up is one glyph, and no byte of the result is a telnet IAC.
+  for (int b = 0x7F; b < 256; ++b) {
+    std::string expected;
+    AppendUtf8(expected, Cp437ToUnicode(static_cast<uint8_t>(b)));
+    const std::string got = Cp437StreamToUtf8(std::string(1, static_cast<char>(b)));
+    EXPECT_EQ(got, expected) << b;
+    EXPECT_EQ(got.find('\xFF'), std::string::npos) << b;
+  }
+}
+
 }  // namespace
 }  // namespace pr

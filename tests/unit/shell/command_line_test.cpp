@@ -118,6 +118,19 @@ TEST_F(CommandLineTest, SetsTheSwitches) {
   EXPECT_TRUE(world.links.requests_.empty());
 }
 
+TEST_F(CommandLineTest, Utf8AsksForUnicodeGlyphsWhereverItStands) {
+  const struct {
+    const char* tail;
+    bool utf8;
+  } cases[] = {{"", false},         {"UTF8", true},   {"FOSSIL UTF8", true},
+               {"LOCALUTF8", true}, {"UTF-8", false}, {"UTF", false}};
+  for (const auto& c : cases) {
+    door.term.utf8Caller = !c.utf8;
+    ASSERT_TRUE(Init(c.tail)) << c.tail;
+    EXPECT_EQ(door.term.utf8Caller, c.utf8) << c.tail;
+  }
+}
+
 TEST_F(CommandLineTest, SetupEditsTheFileNamedInTheTail) {
   const struct {
     const char* tail;

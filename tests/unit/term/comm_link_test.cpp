@@ -215,6 +215,27 @@ TEST_F(CommLinkTest, AScreenGoesOutAsOneWriteWhenTheDoorWaits) {
   EXPECT_EQ(world.console.presents_, presents + 1);
 }
 
+// A caller with a UTF-8 terminal gets every glyph of every screen as its Unicode character;
+// the sequences, the line ends and the sysop's screen stay as they are, and his keys too.
+TEST_F(CommLinkTest, AUtf8CallerGetsTheGlyphsAsUnicode) {
+  Messages({{5,
+             "\x1bP\x02\x01\x1b"
+             "F\x09\xC9\xCD\xBB\x1b"
+             "B\x01\xB0\r\n"}});
+  door.term.utf8Caller = true;
+  PieceLink& link = Caller();
+  ShowMessage(door, 5, false);
+  PutText(door, "\xDB\xDC\xFE", At{3, 5}, Colour{15, 0}, LineEnd::kNewLine);
+  link.Receive("\x82", 0.2);
+  const Key key = GetKey(door, KeyFilter::kAny);
+  ASSERT_EQ(link.writes_.size(), 1u);
+  EXPECT_EQ(link.writes_[0], Esc("[2;1H") + Esc("[1;34m") + "╔═╗" + Esc("[44m") + "░\r\n" +
+                                 Esc("[1;37m") + Esc("[40m") + Esc("[3;5H") + "█▄■\r\n");
+  EXPECT_EQ(Screen().At(2, 1).ch, 0xC9);
+  EXPECT_EQ(Screen().At(3, 7).ch, 0xFE);
+  EXPECT_EQ(key.Char(), '\x82');
+}
+
 TEST_F(CommLinkTest, MuchOutputIsWrittenBeforeTheNextWait) {
   PieceLink& link = Caller();
   const std::string line(1000, 'x');
