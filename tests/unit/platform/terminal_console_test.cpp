@@ -64,6 +64,8 @@ long OwnWriteCalls() {
     console.Refresh();
     console.Present();
   }
+  // A hang-up noted after the last read is acted on here, as the door's next key read does.
+  console.ReadKey();
   _exit(console.InputFd() < 0 ? 0 : 4);
 }
 
