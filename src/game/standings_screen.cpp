@@ -8,6 +8,7 @@
 #include "game/ranked_pages.h"
 #include "standings/champions.h"
 #include "standings/player_file.h"
+#include "term/continue_line.h"
 #include "term/formatting.h"
 #include "term/message_library.h"
 #include "term/output.h"
@@ -37,16 +38,6 @@ void StandingLine(Door& door, int row, int rank, const StandingRow& standing) {
   PutTextHere(door, RightAligned(ScoreText(standing.dayScore), 13), Colour{15, kKeep});
 }
 
-void PressAnyKey(Door& door) {
-  PutText(door, "* ", At{23, 25}, Colour{12, kKeep});
-  PutTextHere(door, "Press ", Colour{15, kKeep});
-  PutTextHere(door, "Any Key ", Colour{14, kKeep});
-  PutTextHere(door, "to continue", Colour{15, kKeep});
-  PutTextHere(door, " *", Colour{12, kKeep});
-  NextKey(door, KeyFilter::kAlnum);
-  PutText(door, std::string(29, ' '), At{23, 25}, kSameColour);
-}
-
 }  // namespace
 
 void ShowStandings(Door& door, bool saveFirst) {
@@ -63,7 +54,7 @@ void ShowStandings(Door& door, bool saveFirst) {
     return RankedStandings(*file, today);
   });
   if (!ListRankedPages(door, ranked, StandingLine)) return;
-  PressAnyKey(door);
+  ContinueLine(door, KeyFilter::kAlnum);
 }
 
 }  // namespace pr

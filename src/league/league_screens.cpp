@@ -8,6 +8,7 @@
 #include "door/file_operation.h"
 #include "door/text.h"
 #include "league/league_files.h"
+#include "term/continue_line.h"
 #include "term/formatting.h"
 #include "term/keys.h"
 #include "term/message_library.h"
@@ -56,16 +57,6 @@ bool ListPages(Door& door, const std::vector<Entry>& entries, int pageSize, int 
   return true;
 }
 
-void ContinueLine(Door& door) {
-  PutText(door, "* ", At{23, 25}, Colour{12, kKeep});
-  PutTextHere(door, "Press ", Colour{15, kKeep});
-  PutTextHere(door, "Any Key ", Colour{14, kKeep});
-  PutTextHere(door, "to continue", Colour{15, kKeep});
-  PutTextHere(door, " *", Colour{12, kKeep});
-  GetKey(door, KeyFilter::kAny);
-  PutText(door, std::string(29, ' '), At{23, 25}, kSameColour);
-}
-
 void DrawStanding(Door& door, const NodeScoreRecord& record, int k, int row) {
   const Colour white{15, kKeep};
   PutText(door, FormatRank(k, 0, 2), At{row, 2}, white);
@@ -105,7 +96,7 @@ void ShowLeagueStandings(Door& door) {
   const bool whole = ListPages<NodeScoreRecord>(
       door, ranked, kStandingsPage, kStandingsTop,
       [&](const NodeScoreRecord& record, int k, int row) { DrawStanding(door, record, k, row); });
-  if (whole) ContinueLine(door);
+  if (whole) ContinueLine(door, KeyFilter::kAny);
 }
 
 void ShowLeagueMembers(Door& door) {
@@ -114,7 +105,7 @@ void ShowLeagueMembers(Door& door) {
   const bool whole = ListPages<MemberRecord>(
       door, members, kMembersPage, kMembersTop,
       [&](const MemberRecord& member, int, int row) { DrawMember(door, member, row); });
-  if (whole) ContinueLine(door);
+  if (whole) ContinueLine(door, KeyFilter::kAny);
 }
 
 }  // namespace pr

@@ -187,10 +187,12 @@ TEST_P(HostileBytesTest, NeverCrashesHangsSpinsOrPassesThemOn) {
   Start(line.kind);
   ASSERT_TRUE(ToTheMenu());
   const std::string bytes = hostile.bytes();
-  ASSERT_TRUE(door->FloodCaller(bytes)) << "the door stopped reading its caller";
+  // A megabyte takes the door a second or more of processor time: on a loaded machine the
+  // bound is for a door that stopped reading, not for its speed.
+  ASSERT_TRUE(door->FloodCaller(bytes, 60)) << "the door stopped reading its caller";
   // A subnegotiation left open swallows what follows until its end.
   if (line.kind == CallerKind::kTelnetSocket) door->SendCallerRaw("\xff\xf0");
-  ASSERT_TRUE(door->WaitUntilReady(LineFd(), kStepSeconds)) << "the bytes were never all read";
+  ASSERT_TRUE(door->WaitUntilReady(LineFd(), 30)) << "the bytes were never all read";
 
   // Waiting for a key again, the door uses no processor time to speak of.
   const double before = door->CpuSeconds();
