@@ -11,6 +11,9 @@ namespace pr {
 
 namespace {
 
+constexpr std::string_view kDevDir = "/dev/";
+constexpr std::string_view kPtsDir = "pts/";
+
 bool AllDigits(std::string_view s) {
   if (s.empty() || s.size() > 9) return false;
   for (char c : s)
@@ -41,7 +44,27 @@ bool PlainDeviceName(std::string_view s) {
   return true;
 }
 
+// A pseudo-terminal's slave: "pts/" and its number, nothing else of that directory.
+bool PtsName(std::string_view s) {
+  return s.rfind(kPtsDir, 0) == 0 && AllDigits(s.substr(kPtsDir.size()));
+}
+
+// Where the port part ends: at the first "/" past a device path's own ("/dev/", "pts/").
+size_t PortPartEnd(std::string_view setting) {
+  size_t from = setting.find_first_not_of(" \t");
+  if (from == std::string_view::npos) return std::string_view::npos;
+  if (setting.substr(from).rfind(kDevDir, 0) == 0) from += kDevDir.size();
+  if (setting.substr(from).rfind(kPtsDir, 0) == 0) from += kPtsDir.size();
+  return setting.find('/', from);
+}
+
 }  // namespace
+
+PortAndIrq SplitIrqPart(std::string_view setting) {
+  const size_t slash = PortPartEnd(setting);
+  if (slash == std::string_view::npos) return {std::string(setting), ""};
+  return {std::string(setting.substr(0, slash)), std::string(setting.substr(slash + 1))};
+}
 
 PortTarget ParsePortSetting(std::string_view portText) {
   const std::string text = Trim(portText);
@@ -77,8 +100,8 @@ PortTarget ParsePortSetting(std::string_view portText) {
   }
   // Anything else names a device, which must exist: a mistyped name fails the start.
   std::string_view name = text;
-  if (name.rfind("/dev/", 0) == 0) name.remove_prefix(5);
-  if (PlainDeviceName(name)) {
+  if (name.rfind(kDevDir, 0) == 0) name.remove_prefix(kDevDir.size());
+  if (PlainDeviceName(name) || PtsName(name)) {
     target.kind = PortTarget::Kind::kDevice;
     target.device = std::string(name);
   } else {

@@ -1,9 +1,11 @@
 #include "shell/drop_files.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "door/numbers.h"
+#include "door/port_setting.h"
 #include "door/text.h"
 #include "platform/errors.h"
 #include "shell/error_trap.h"
@@ -191,16 +193,12 @@ DropCaller LocalPlayer(const Door& door) {
                     .line = std::nullopt};
 }
 
-// The port part of the setting stays in portSetting, the text after the first "/" is the
-// IRQ part.
+// The port part of the setting stays in portSetting, the text after the "/" that ends it is
+// the IRQ part.
 void SplitPortSetting(DoorConfig& config) {
-  const size_t slash = config.portSetting.find('/');
-  if (slash != std::string::npos) {
-    config.irqSetting = config.portSetting.substr(slash + 1);
-    config.portSetting.erase(slash);
-  } else {
-    config.irqSetting.clear();
-  }
+  PortAndIrq parts = SplitIrqPart(config.portSetting);
+  config.portSetting = std::move(parts.port);
+  config.irqSetting = std::move(parts.irq);
 }
 
 }  // namespace

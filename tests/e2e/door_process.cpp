@@ -17,12 +17,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace pr::e2e {
 namespace {
@@ -85,6 +87,22 @@ std::string FakeTimeLibrary() {
   return {};
 }
 
+CallerDevice::CallerDevice() {
+  char name[64] = {};
+  if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) Fail("openpty");
+  slavePath_ = name;
+  // A serial line as the door finds it: raw, the door sets its own modes.
+  termios raw{};
+  tcgetattr(slave_, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave_, TCSANOW, &raw);
+}
+
+CallerDevice::~CallerDevice() {
+  for (int fd : {master_, slave_})
+    if (fd >= 0) close(fd);
+}
+
 DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)) {
   // A caller line that is gone must show up as a failed write here, not end the tests.
   signal(SIGPIPE, SIG_IGN);
@@ -113,7 +131,13 @@ DoorProcess::~DoorProcess() {
 
 void DoorProcess::Start() {
   int callerSlave = -1;
-  if (options_.caller == CallerKind::kPty) {
+  int namedSlave = -1;
+  if (options_.caller == CallerKind::kPty && options_.callerDevice) {
+    // Both ends stay here; the child closes them before it starts the door.
+    caller_ = std::exchange(options_.callerDevice->master_, -1);
+    namedSlave = std::exchange(options_.callerDevice->slave_, -1);
+    callerDevicePath_ = options_.callerDevice->slavePath_;
+  } else if (options_.caller == CallerKind::kPty) {
     if (openpty(&caller_, &callerSlave, nullptr, nullptr, nullptr) != 0) Fail("openpty");
     // A BBS hands the door its line in raw mode.
     termios raw{};
@@ -152,7 +176,11 @@ void DoorProcess::Start() {
   }
   masterOpen_ = true;
   SetNonBlocking(master_);
-  if (callerSlave >= 0) {
+  if (namedSlave >= 0) {
+    callerSlave_ = namedSlave;
+    SetNonBlocking(caller_);
+    callerOpen_ = true;
+  } else if (callerSlave >= 0) {
     if (options_.caller == CallerKind::kPty) callerSlave_ = callerSlave;
     else close(callerSlave);
     SetNonBlocking(caller_);
@@ -175,7 +203,7 @@ void DoorProcess::ExecChild(int callerSlave) {
       dup2(callerSlave, options_.callerFd);
     }
   }
-  int keep = options_.callerFd;
+  const int keep = callerDevicePath_.empty() ? options_.callerFd : -1;
   for (int fd = 3; fd < 1024; ++fd)
     if (fd != keep) close(fd);
 
@@ -246,13 +274,13 @@ void DoorProcess::SendRaw(std::string_view bytes) {
 
 void DoorProcess::SendCaller(std::string_view bytes) {
   for (char c : bytes) {
-    WaitUntilReady(options_.callerFd);
+    WaitUntilReady(DoorCallerFd());
     if (!callerOpen_) return;
     std::string byte(1, c);
     if (options_.caller == CallerKind::kTelnetSocket && static_cast<uint8_t>(c) == kIac)
       byte += c;
     WriteAll(CallerWriteFd(), byte);
-    AwaitDelivery(options_.callerFd);
+    AwaitDelivery(DoorCallerFd());
   }
 }
 
@@ -273,6 +301,18 @@ bool DoorProcess::FloodCaller(std::string_view bytes, double seconds) {
     PumpOnce(1);
   }
   return bytes.empty();
+}
+
+int DoorProcess::DoorCallerFd() const {
+  if (callerDevicePath_.empty()) return options_.callerFd;
+  const std::string fds = "/proc/" + std::to_string(DoorPid()) + "/fd";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable).string() == callerDevicePath_)
+      return std::atoi(entry.path().filename().c_str());
+  }
+  return -1;
 }
 
 pid_t DoorProcess::DoorPid() const {

@@ -63,6 +63,24 @@ enum class CallerKind {
   kPipe,          // two pipes, one each way: always on standard input/output
 };
 
+// A caller's pseudo-terminal made before the door starts, raw as a serial line: the test names
+// its slave in the configuration and the door opens it by name, as it opens a serial device;
+// the door inherits nothing of it. The DoorProcess it is given to takes both ends over.
+class CallerDevice {
+ public:
+  CallerDevice();
+  ~CallerDevice();
+  CallerDevice(const CallerDevice&) = delete;
+  CallerDevice& operator=(const CallerDevice&) = delete;
+  const std::string& SlavePath() const { return slavePath_; }
+
+ private:
+  friend class DoorProcess;
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slavePath_;
+};
+
 struct DoorOptions {
   std::filesystem::path dir;       // the working directory
   std::vector<std::string> args;   // the command tail, word by word
@@ -70,6 +88,8 @@ struct DoorOptions {
   std::map<std::string, std::string> env;
   CallerKind caller = CallerKind::kNone;
   int callerFd = 0;                // 0: the caller's line is standard input/output
+  // With kPty: the line the door opens by name instead of inheriting one (callerFd unused).
+  std::shared_ptr<CallerDevice> callerDevice;
   bool nullInput = false;          // standard input is /dev/null (output stays the terminal)
   // What the program's terminal shows: the door's console mirrors as UTF-8; a telnet client
   // passes the door's CP437 on as it is.
@@ -103,6 +123,9 @@ class DoorProcess {
   // false when the door stopped taking them before the seconds passed.
   bool FloodCaller(std::string_view bytes, double seconds = kStepSeconds);
   const std::string& CallerTranscript() const { return callerTranscript_; }
+  // The door's descriptor for the caller's line: callerFd, or the one the door opened the
+  // named device on (-1 while it has not).
+  int DoorCallerFd() const;
   // Drops the caller's line as a modem losing carrier would.
   void HangUp();
   // The caller's reading end goes away while his keys may still come: a pipe closed, a
@@ -176,6 +199,7 @@ class DoorProcess {
   int callerWrite_ = -1;  // the caller's writing end when the line is two pipes
   int callerSlave_ = -1;  // likewise, for a caller on a pseudo-terminal
   int callerPipeIn_ = -1;  // a kPipe line in the child: the door's standard input
+  std::string callerDevicePath_;  // the slave the door opens by name
   int pidfd_ = -1;
   bool masterOpen_ = false;
   bool callerOpen_ = false;

@@ -34,6 +34,8 @@ TEST(PortSettingTest, NamesTheLineToOpen) {
       {"-3", Kind::kNoSuchPort, -1, ""},
       {"ttyUSB0", Kind::kDevice, -1, "ttyUSB0"},
       {"/dev/ttyACM1", Kind::kDevice, -1, "ttyACM1"},
+      {"pts/3", Kind::kDevice, -1, "pts/3"},
+      {" /dev/pts/12 ", Kind::kDevice, -1, "pts/12"},
       {"COM2", Kind::kDevice, -1, "COM2"},  // no such name on Linux: opening it fails
       {"0", Kind::kNone, -1, ""},
       {" 00", Kind::kNone, -1, ""},
@@ -44,6 +46,18 @@ TEST(PortSettingTest, NamesTheLineToOpen) {
       {"../etc/passwd", Kind::kNoSuchPort, -1, ""},
       {"/dev/../etc/x", Kind::kNoSuchPort, -1, ""},
       {"sub/ttyS0", Kind::kNoSuchPort, -1, ""},
+      // Of /dev/pts only the numbered slaves: not its multiplexer, nothing below or above.
+      {"pts/ptmx", Kind::kNoSuchPort, -1, ""},
+      {"/dev/pts/", Kind::kNoSuchPort, -1, ""},
+      {"pts/3a", Kind::kNoSuchPort, -1, ""},
+      {"pts/-3", Kind::kNoSuchPort, -1, ""},
+      {"pts/../../etc/passwd", Kind::kNoSuchPort, -1, ""},
+      {"/dev/pts/../sda", Kind::kNoSuchPort, -1, ""},
+      {"pts/3/x", Kind::kNoSuchPort, -1, ""},
+      {"/dev/pts/0123456789", Kind::kNoSuchPort, -1, ""},
+      {"/dev/shm/x", Kind::kNoSuchPort, -1, ""},
+      {"/etc/passwd", Kind::kNoSuchPort, -1, ""},
+      {"dev/ttyS0", Kind::kNoSuchPort, -1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -60,6 +74,42 @@ TEST(PortSettingTest, NamesTheLineToOpen) {
     }
     EXPECT_EQ(t.telnet, Telnet::kOnSockets);
   }
+}
+
+// The IRQ part follows the port part's "/"; a device path keeps its own slashes, so that
+// every form that names a device still reaches ParsePortSetting whole.
+TEST(PortSettingTest, TheIrqPartFollowsTheSlashAfterThePort) {
+  const struct {
+    const char* text;
+    const char* port;
+    const char* irq;
+  } cases[] = {
+      {"&H2E8/5", "&H2E8", "5"},
+      {"3/7", "3", "7"},
+      {"2/0", "2", "0"},
+      {"2", "2", ""},
+      {"2/", "2", ""},
+      {"STDIO", "STDIO", ""},
+      {"ttyUSB0/4", "ttyUSB0", "4"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0", ""},
+      {"/dev/ttyUSB0/4", "/dev/ttyUSB0", "4"},
+      {" /dev/pts/3", " /dev/pts/3", ""},
+      {"/dev/pts/3/7", "/dev/pts/3", "7"},
+      {"pts/3", "pts/3", ""},
+      {"pts/3/7", "pts/3", "7"},
+      {"/dev/../etc/x", "/dev/..", "etc/x"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const PortAndIrq parts = SplitIrqPart(c.text);
+    EXPECT_EQ(parts.port, c.port);
+    EXPECT_EQ(parts.irq, c.irq);
+  }
+  // What is split off never lets a path through that the whole would not.
+  EXPECT_EQ(ParsePortSetting(SplitIrqPart("/dev/../etc/x").port).kind,
+            PortTarget::Kind::kNoSuchPort);
+  EXPECT_EQ(ParsePortSetting(SplitIrqPart("/dev/pts/3/7").port).device, "pts/3");
 }
 
 TEST(PortSettingTest, AnotherAddressIsTheSerialDeviceWhoseIoPortItIs) {

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "door/port_setting.h"
@@ -291,6 +292,64 @@ TEST(TtyLinkTest, HangingUpTheTerminalIsCarrierLost) {
   link->Send("gone");
   link.reset();
   close(slave);
+}
+
+// The link a pseudo-terminal's slave gives when the port setting names it ("pts/N"); before
+// gets the slave's modes as the link found them.
+std::unique_ptr<Link> OpenByName(int& master, int& slave, termios* before = nullptr) {
+  char name[64] = {};
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return nullptr;
+  if (before) tcgetattr(slave, before);
+  const std::string path = name;
+  EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u);
+  return MakeLinkOpener()->Open(LinkRequest{ParsePortSetting(path.substr(5)), "", false});
+}
+
+TEST(TtyLinkTest, APtyNamedAsTheDeviceGetsItsModesBackOnClose) {
+  int master = -1, slave = -1;
+  termios before{};
+  auto link = OpenByName(master, slave, &before);
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  link.reset();
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  close(master);
+  close(slave);
+}
+
+// A pseudo-terminal named as the serial device: the link opens it itself, raw with modem
+// control on. A pty has no modem lines (TIOCMGET fails), which is no hang-up; the caller's
+// side closing is one, whether the door is waiting for keys or has output queued.
+TEST(TtyLinkTest, APtyNamedAsTheDeviceIsOpenedRawAndItsHangUpIsCarrierLost) {
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "output queued" : "idle");
+    int master = -1, slave = -1;
+    auto link = OpenByName(master, slave);
+    ASSERT_NE(link, nullptr);
+    EXPECT_NE(link->InputFd(), slave) << "opened by name, not handed over";
+    termios during{};
+    tcgetattr(slave, &during);
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(during.c_cflag & CLOCAL);
+
+    Put(master, "5");
+    EXPECT_EQ(Receive(*link, 1), "5");
+    EXPECT_FALSE(link->CarrierLost()) << "no modem lines is not a hang-up";
+    if (writing) {
+      link->Send(std::string(1'000'000, 'x'));
+      EXPECT_FALSE(link->Flush());
+      EXPECT_FALSE(link->CarrierLost());
+    }
+    close(master);
+    EXPECT_TRUE(link->CarrierLost());
+    link.reset();
+    close(slave);
+  }
 }
 
 }  // namespace

@@ -158,6 +158,19 @@ TEST_F(DropFileTest, OpensThePortOfTheConfigurationNotOfTheDropFile) {
   ReadCaller(door);
   EXPECT_EQ(world.links.requests_.back().port.setting, "2");
   EXPECT_EQ(door.config.irqSetting, "");
+
+  // A device path is not cut at its own slashes.
+  for (const char* path : {"/dev/ttyUSB0", "/dev/pts/3"}) {
+    door.config.portSetting = path;
+    ReadCaller(door);
+    EXPECT_EQ(world.links.requests_.back().port.setting, path);
+    EXPECT_EQ(world.links.requests_.back().port.kind, PortTarget::Kind::kDevice);
+    EXPECT_EQ(door.config.irqSetting, "");
+  }
+  door.config.portSetting = "/dev/pts/3/5";
+  ReadCaller(door);
+  EXPECT_EQ(world.links.requests_.back().port.device, "pts/3");
+  EXPECT_EQ(door.config.irqSetting, "5");
 }
 
 TEST_F(DropFileTest, TheLocalSwitchNeedsNoDropFile) {
