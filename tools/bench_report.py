@@ -234,7 +234,9 @@ row is measured in the same run as what it is compared with.
   the sign-in is of the last player (the whole file searched), the month close runs the
   maintenance on the first of May over a file of April, the standings rank every record.
   The peak memory of a close is measured in a process of its own that does nothing else:
-  its file is written record by record, never held whole.
+  its file is written record by record, never held whole. The close reads the file whole and
+  builds its sorted copy beside it (and the month's results), so at 32,767 players two copies
+  of the 15.7 MB file alone come to 31.5 MB.
 - Whole run (hyperfine): the door in a directory whose caller is on standard input at its
   end, so it starts, reads its files, finds the caller gone and runs its exit; `-N`, 5 warm-up
   runs, 50 timed.
