@@ -294,6 +294,19 @@ TEST_F(MaintenanceTest, AMarkerLeftByANodeThatDiedIsTakenOver) {
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.TMP"));
 }
 
+// A marker without its text that nobody holds (its node died between making it and writing
+// it, or lost the lock to another node and backed off) is taken over at once, not waited for.
+TEST_F(MaintenanceTest, AnEmptyMarkerNobodyHoldsIsTakenOver) {
+  door().config.multiNode = true;
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.TMP", "");
+  world.clock.Set(1996, 4, 11, 9 * 3600.0);
+  RunMaintenance(door());
+  EXPECT_LT(world.clock.Elapsed(), 0.1);
+  EXPECT_EQ(Champions().lastMaintenanceDay, 11);
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.TMP"));
+}
+
 }  // namespace
 }  // namespace pr::test
 
