@@ -3,7 +3,6 @@
 // signing in at the same moment. Goals: a close of 32,767 players under 0.3 s, the rest
 // under 0.1 s, memory under 32 MB, all 16 nodes signed in within 0.5 s.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <fstream>
@@ -57,10 +56,13 @@ struct Standings {
   FakeWorld world;
 };
 
+// VmHWM, not getrusage's maxrss: Linux carries that over an exec from the process that
+// started this one (a Python script's own memory, say).
 double ProcessPeakMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
 }
 
 // The whole process's peak so far (the fixture's own copy of the file included).

@@ -188,7 +188,7 @@ def player_file_rows(benches, close_alone):
                 f"{nodes:.1f} ms", "—", "—", "< 0.5 s", verdict(nodes < 500)))
     peak = close_alone["process_peak_MB"]
     file_mb = PLAYER_COUNTS[-1] * 504 / 1048576
-    out.append((f"Peak memory (the process's ru_maxrss) of a month close of {PLAYER_COUNTS[-1]:,}"
+    out.append((f"Peak memory (VmHWM) of a month close of {PLAYER_COUNTS[-1]:,}"
                 " players in a process of its own",
                 f"{peak:.1f} MB ({milliseconds(close_alone):.0f} ms)",
                 f"the file: {file_mb:.1f} MB; the process before the close: "
@@ -255,6 +255,11 @@ def main():
     print(text)
     missed = [row[0] for row in found if row[5].startswith("**MISSED**")]
     note = ("Goals missed: " + "; ".join(missed) + "." if missed else "Every goal is met.")
+    if any(name.startswith("Peak memory (VmHWM) of a month close") for name in missed):
+        note += (" The month close holds the player file read whole and its sorted copy built"
+                 " beside it, with the month's results: two copies of the file come to 31.5 MB"
+                 " at 32,767 players before anything else, so the goal needs a close that"
+                 " writes its sorted file without holding both copies.")
     with open(output, "w") as f:
         f.write(HEADER + f"Machine: {where}.\n\n" + text + "\n\n" + note + "\n")
     print("\n" + note)
