@@ -29,16 +29,16 @@ void BM_DoorStart(benchmark::State& state) {
         return;
       }
       firstByte.push_back(std::chrono::duration<double>(*first - door.Started()).count());
-      // Telnet's negotiation comes first; the screen follows.
+      // Telnet's negotiation comes first; the screen follows, in the same write or a later one.
+      std::optional<Clock::time_point> screen = first;
       while (door.CallerText().empty()) {
-        const std::optional<Clock::time_point> next = door.NextCallerPacket(10);
-        if (!next) {
+        screen = door.NextCallerPacket(10);
+        if (!screen) {
           state.SkipWithError("the door sent no screen");
           return;
         }
-        if (!door.CallerText().empty())
-          firstScreenByte.push_back(std::chrono::duration<double>(*next - door.Started()).count());
       }
+      firstScreenByte.push_back(std::chrono::duration<double>(*screen - door.Started()).count());
       BenchDoor other(dir, true, "/bin/true");
       if (!other.WaitExit(10)) {
         state.SkipWithError("/bin/true did not end");

@@ -3,9 +3,9 @@
 // signing in at the same moment. Goals: a close of 32,767 players under 0.3 s, the rest
 // under 0.1 s, memory under 32 MB, all 16 nodes signed in within 0.5 s.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,17 +22,20 @@
 namespace pr::test {
 namespace {
 
+// Player n of a file of April, last played on the 10th.
+std::string PlayerBytes(int n) {
+  PlayerRecord record;
+  record.name = "PLAYER " + std::to_string(n);
+  record.monthlyScore = static_cast<int64_t>(n * 7919 % 5000) * 10000;
+  record.dailyScore[10] = record.monthlyScore;
+  record.lastPlayed = "04-10-1996";
+  return EncodePlayerRecord(record);
+}
+
 std::string PlayerFile(int players) {
   std::string bytes;
   bytes.reserve(static_cast<size_t>(players) * kPlayerRecordSize);
-  for (int n = 1; n <= players; ++n) {
-    PlayerRecord record;
-    record.name = "PLAYER " + std::to_string(n);
-    record.monthlyScore = static_cast<int64_t>(n * 7919 % 5000) * 10000;
-    record.dailyScore[10] = record.monthlyScore;
-    record.lastPlayed = "04-10-1996";
-    bytes += EncodePlayerRecord(record);
-  }
+  for (int n = 1; n <= players; ++n) bytes += PlayerBytes(n);
   return bytes;
 }
 
@@ -53,12 +56,17 @@ struct Standings {
   FakeWorld world;
 };
 
-// The whole process's peak so far (the fixture's own copy of the file included).
-void PeakMemory(benchmark::State& state) {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["process_peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+// VmHWM, not getrusage's maxrss: Linux carries that over an exec from the process that
+// started this one (a Python script's own memory, say).
+double ProcessPeakMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
 }
+
+// The whole process's peak so far (the fixture's own copy of the file included).
+void PeakMemory(benchmark::State& state) { state.counters["process_peak_MB"] = ProcessPeakMb(); }
 
 // The last player of the file signing in: the whole file is searched.
 void BM_SignIn(benchmark::State& state) {
@@ -95,6 +103,27 @@ void BM_Bulletins(benchmark::State& state) {
   for (auto _ : state) WriteBulletins(*standings.world.door);
   PeakMemory(state);
 }
+
+// A month close of the players given in a process that holds nothing else of size: the file
+// is written to the disk record by record, never held whole, so the process's peak is the
+// close's own (run it alone: --benchmark_filter=BM_MonthCloseAlone). One close only: the
+// peak of a process never falls.
+void BM_MonthCloseAlone(benchmark::State& state) {
+  FakeWorld world;
+  world.dir.Write("PIP-RUSH.SLB", MarkerLibrary('#'));
+  world.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord({1996, 4, 10, 0})));
+  {
+    std::ofstream out(world.dir.Path() / "PIP-RUSH.DAT", std::ios::binary);
+    for (int n = 1; n <= state.range(0); ++n) out << PlayerBytes(static_cast<int>(n));
+  }
+  const std::string before = world.dir.Read("PIP-RUSH.CHP");
+  world.clock.Set(1996, 5, 1, 9 * 3600.0);
+  state.counters["peak_before_close_MB"] = ProcessPeakMb();
+  for (auto _ : state) RunMaintenance(*world.door);
+  if (world.dir.Read("PIP-RUSH.CHP") == before) state.SkipWithError("the month was not closed");
+  PeakMemory(state);
+}
+BENCHMARK(BM_MonthCloseAlone)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #define PLAYER_COUNTS Arg(1000)->Arg(10000)->Arg(32767)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_SignIn)->PLAYER_COUNTS;

@@ -9,9 +9,12 @@
 
 namespace pr::fuzz {
 
-inline int FuzzDropFile(const char* format, const uint8_t* data, size_t size) {
+// The world is set up as the host would leave it (an inherited line, say) before the door starts.
+template <class Prepare>
+int FuzzDropFile(const char* format, const uint8_t* data, size_t size, Prepare prepare) {
   test::FakeWorld world;
   InstallData(world);
+  prepare(world);
   world.dir.Write("PIP-RUSH.CFG", std::string("STDIO\r\nN\r\nBBS\r\nSysop\r\n") + format +
                                       "\r\n\r\nNOLOG\r\n\r\n\r\nX\r\nHello\r\n3\r\n2\r\n20\r\n");
   world.dir.Write(format, Bytes(data, size));
@@ -24,6 +27,10 @@ inline int FuzzDropFile(const char* format, const uint8_t* data, size_t size) {
     TakeCaller(door, caller);
   });
   return 0;
+}
+
+inline int FuzzDropFile(const char* format, const uint8_t* data, size_t size) {
+  return FuzzDropFile(format, data, size, [](test::FakeWorld&) {});
 }
 
 }  // namespace pr::fuzz

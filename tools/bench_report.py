@@ -25,18 +25,38 @@ IDLE_CASES = [("local_prompt", "at a prompt, local"), ("local_game", "in the gam
               ("socket_prompt", "at a prompt, socket"), ("socket_game", "in the game, socket")]
 
 
-def run_benches(build):
+PLAYER_COUNTS = (1000, 10000, 32767)
+PLAYER_OPERATIONS = [("BM_SignIn", "sign-in of the last player"), ("BM_MonthClose", "month close"),
+                     ("BM_Standings", "standings (every record ranked)"),
+                     ("BM_Bulletins", "bulletins written")]
+CLOSE_ALONE = "BM_MonthCloseAlone"
+CLOSE_MEMORY_GOAL = 32  # MB
+
+
+def run_benches(build, only=None):
+    """Each benchmark by its name without arguments ("BM_DoorIdle") and, for one of several
+    sizes, by the name with its size ("BM_SignIn/1000"). Without `only`, every benchmark but
+    the month close meant for a process of its own."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         subprocess.run([os.path.join(build, "benches"), "--benchmark_out=" + out.name,
-                        "--benchmark_out_format=json"], check=True, stdout=sys.stderr)
+                        "--benchmark_out_format=json",
+                        "--benchmark_filter=" + (only or "-" + CLOSE_ALONE)],
+                       check=True, stdout=sys.stderr)
         data = json.load(open(out.name))
     results = {}
     for bench in data["benchmarks"]:
-        name = bench["name"].split("/")[0]
+        parts = bench["name"].split("/")
         if bench.get("error_occurred"):
-            sys.exit(f"{name}: {bench.get('error_message')}")
-        results[name] = bench
+            sys.exit(f"{bench['name']}: {bench.get('error_message')}")
+        results[parts[0]] = bench
+        if len(parts) > 1 and parts[1].isdigit():
+            results[parts[0] + "/" + parts[1]] = bench
     return results
+
+
+def milliseconds(bench):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[bench["time_unit"]]
+    return bench["real_time"] * scale
 
 
 def door_dir(build):
@@ -95,7 +115,7 @@ def times_less(busy, cpu):
     return f"{busy / cpu:,.0f}× less" if cpu > 0 else "∞: not one nanosecond used"
 
 
-def rows(benches, hyper, door):
+def rows(benches, hyper, door, close_alone):
     out = []
     idle = benches["BM_DoorIdle"]
     busy, wall = idle["busy_poll.cpu_s"], idle["wall_s"]
@@ -119,7 +139,7 @@ def rows(benches, hyper, door):
                 f"{whole / echo['loopback.p99_ms']:.1f}×", "—", "—"))
     writes = echo["door.writes_per_key"]
     out.append(("Writes to the caller per key in the game (a cursor move)", f"{writes:.1f}", "—", "—",
-                "≤ 2 (the output batching work)", verdict(writes <= 2)))
+                "≤ 2", verdict(writes <= 2)))
     start = benches["BM_DoorStart"]
     first, true_ms = start["door.first_screen_byte_ms"], start["bin_true.ms"]
     out.append(("Door start to the first byte of the caller's screen (median of 20)",
@@ -135,7 +155,7 @@ def rows(benches, hyper, door):
     for key, label in SCREENS:
         sent, calls, console = screens[key + ".bytes"], screens[key + ".writes"], screens[key + ".console_bytes"]
         times = " / ".join(f"{sent * 10 / bps:.2f} s" for bps in BPS)
-        goals, misses = ["console ≤ 2× caller (the output batching work)"], []
+        goals, misses = ["console ≤ 2× caller"], []
         if console > 2 * sent:
             misses.append(f"console {console / sent:.1f}×")
         if key == "game":
@@ -151,8 +171,29 @@ def rows(benches, hyper, door):
     peak = screens["peak_kb"] / 1024
     out.append(("Peak memory (VmHWM) through a played hand", f"{peak:.1f} MB", "—", "—",
                 "< 16 MB", verdict(peak < 16)))
-    out.append(("Player-file operations (sign-in, month close, standings, bulletins)",
-                "rows to come with the standings work", "—", "—", "—", "—"))
+    out += player_file_rows(benches, close_alone)
+    return out
+
+
+def player_file_rows(benches, close_alone):
+    out = []
+    for key, label in PLAYER_OPERATIONS:
+        for count in PLAYER_COUNTS:
+            ms = milliseconds(benches[f"{key}/{count}"])
+            goal_ms = 300 if key == "BM_MonthClose" and count == PLAYER_COUNTS[-1] else 100
+            out.append((f"Player file of {count:,} players: {label}", f"{ms:.2f} ms", "—", "—",
+                        f"< {goal_ms / 1000:g} s", verdict(ms < goal_ms)))
+    nodes = milliseconds(benches["BM_SixteenCallersAtOnce"])
+    out.append(("16 node processes signing in at once (1,000 players), to the last signed in",
+                f"{nodes:.1f} ms", "—", "—", "< 0.5 s", verdict(nodes < 500)))
+    peak = close_alone["process_peak_MB"]
+    file_mb = PLAYER_COUNTS[-1] * 504 / 1048576
+    out.append((f"Peak memory (VmHWM) of a month close of {PLAYER_COUNTS[-1]:,}"
+                " players in a process of its own",
+                f"{peak:.1f} MB ({milliseconds(close_alone):.0f} ms)",
+                f"the file: {file_mb:.1f} MB; the process before the close: "
+                f"{close_alone['peak_before_close_MB']:.1f} MB", f"{peak / file_mb:.1f}× the file",
+                f"< {CLOSE_MEMORY_GOAL} MB", verdict(peak < CLOSE_MEMORY_GOAL, f"{peak:.1f} MB")))
     return out
 
 
@@ -189,6 +230,13 @@ row is measured in the same run as what it is compared with.
 - Door start: fork and exec to the first packet on the caller's socket (and to the first byte
   of the screen, after telnet's negotiation), no title picture; /bin/true is started by the
   same code on the same terminal and socket and timed to its end.
+- Player file: real files of 1,000, 10,000 and 32,767 players (bench/standings_bench.cpp);
+  the sign-in is of the last player (the whole file searched), the month close runs the
+  maintenance on the first of May over a file of April, the standings rank every record.
+  The peak memory of a close is measured in a process of its own that does nothing else:
+  its file is written record by record, never held whole. The close reads the file whole and
+  builds its sorted copy beside it (and the month's results), so at 32,767 players two copies
+  of the 15.7 MB file alone come to 31.5 MB.
 - Whole run (hyperfine): the door in a directory whose caller is on standard input at its
   end, so it starts, reads its files, finds the caller gone and runs its exit; `-N`, 5 warm-up
   runs, 50 timed.
@@ -200,17 +248,18 @@ def main():
     build, output = sys.argv[1], sys.argv[2]
     where = machine()
     benches = run_benches(build)
+    close_alone = run_benches(build, f"^{CLOSE_ALONE}/")[CLOSE_ALONE]
     hyper, door = run_hyperfine(build)
-    found = rows(benches, hyper, door)
+    found = rows(benches, hyper, door, close_alone)
     text = table(found)
     print(text)
     missed = [row[0] for row in found if row[5].startswith("**MISSED**")]
     note = ("Goals missed: " + "; ".join(missed) + "." if missed else "Every goal is met.")
-    if any("output batching" in row[4] for row in found if row[5].startswith("**MISSED**")):
-        note += (" The writes per key and the console's bytes are goals of the output batching"
-                 " work (one write per screen update, the sysop's mirror redrawn once per"
-                 " wait); where it has not landed, these figures are the output layer's before"
-                 " it.")
+    if any(name.startswith("Peak memory (VmHWM) of a month close") for name in missed):
+        note += (" The month close holds the player file read whole and its sorted copy built"
+                 " beside it, with the month's results: two copies of the file come to 31.5 MB"
+                 " at 32,767 players before anything else, so the goal needs a close that"
+                 " writes its sorted file without holding both copies.")
     with open(output, "w") as f:
         f.write(HEADER + f"Machine: {where}.\n\n" + text + "\n\n" + note + "\n")
     print("\n" + note)

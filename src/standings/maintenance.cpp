@@ -80,12 +80,15 @@ std::unique_ptr<File> TryTakeMarker(Door& door) {
     marker->WriteAt(0, text);
     return marker;
   } catch (const DoorError& error) {
+    // Made, but locked by another node between the create and the lock: that node has it.
+    if (error.Number() == kErrPermission) return nullptr;
     if (error.Number() != kErrFileExists) throw;
   }
   try {
-    auto marker = door.os.files.Open(kMarkerFile, OpenMode::kRead, OpenKind::kExclusive, true);
-    // A marker without its text is one whose node has just made it and not yet locked it.
-    if (marker->ReadAll() != text) return nullptr;
+    auto marker = door.os.files.Open(kMarkerFile, OpenMode::kReadWrite, OpenKind::kExclusive, true);
+    // Held here, a marker without its text was made by a node that died or that lost the
+    // lock to this one and backs off: it is this node's now.
+    if (marker->ReadAll() != text) marker->WriteAt(0, text);
     return marker;
   } catch (const DoorError& error) {
     // Held by its node, or gone since the create was refused: try again after the pause.

@@ -103,6 +103,11 @@ CallerDevice::~CallerDevice() {
     if (fd >= 0) close(fd);
 }
 
+std::string DoorPreload(const std::string& library) {
+  const std::string runtime = SanitizerRuntime();
+  return runtime.empty() ? library : runtime + ":" + library;
+}
+
 DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)) {
   // A caller line that is gone must show up as a failed write here, not end the tests.
   signal(SIGPIPE, SIG_IGN);
@@ -221,9 +226,8 @@ void DoorProcess::ExecChild(int callerSlave) {
     if (!library.empty()) {
       // Preloaded directly, the door is this very process: its exit status and its CPU time
       // are its own, not a wrapper's.
-      const std::string runtime =
-          options_.program == PIP_RUSH_BINARY ? SanitizerRuntime() : std::string();
-      setenv("LD_PRELOAD", (runtime.empty() ? library : runtime + ":" + library).c_str(), 1);
+      setenv("LD_PRELOAD",
+             (options_.program == PIP_RUSH_BINARY ? DoorPreload(library) : library).c_str(), 1);
       setenv("FAKETIME", ("@" + options_.fakeTime).c_str(), 1);
       // The monotonic clock runs with the faked one: the door measures inactivity on it.
       unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");

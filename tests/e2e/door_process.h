@@ -218,5 +218,8 @@ std::vector<std::string> SplitKeys(std::string_view keys);
 // The libfaketime library preloaded for a fixed start time, or empty when only the faketime
 // command is installed.
 std::string FakeTimeLibrary();
+// The LD_PRELOAD list that puts the library under the door itself: in a sanitizer build the
+// sanitizer's runtime must come first. Only for the door: a shell hangs with that runtime.
+std::string DoorPreload(const std::string& library);
 
 }  // namespace pr::e2e

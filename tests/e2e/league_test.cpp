@@ -324,18 +324,22 @@ TEST(LeagueOverBinkdTest, NodeFilesReachTheMergingBbsAndTheMasterFileComesBack) 
   ASSERT_TRUE(WaitForFile(ftn(0) / "from2/PR-2.DAT", 10));
   ASSERT_TRUE(WaitForFile(ftn(0) / "from3/PR-3.DAT", 10));
 
-  // The merging BBS's event, at a date of the node files' month.
-  const std::string merge =
-      "PIP_RUSH=" + std::string(PIP_RUSH_BINARY) + " FAKETIME='@1996-04-02 05:00:00' " + Script() +
-      " merge " + den.dir.Path().string() + " " + (ftn(0) / "out").string() + " 2,1:1/2," +
-      (ftn(0) / "from2").string() + " 3,1:1/3," + (ftn(0) / "from3").string() + " >/dev/null";
+  // The merging BBS's event, at a date of the node files' month: the door started through a
+  // wrapper that preloads the fake time under the door alone, not under the script's shell.
   const std::string preload = FakeTimeLibrary();
   ASSERT_FALSE(preload.empty()) << "libfaketime is needed for the merge's date";
-  // The script's shell runs under the preload too, so a sanitizer build's door cannot have
-  // its runtime first there: it is told to start all the same.
-  ASSERT_EQ(Shell("ASAN_OPTIONS=verify_asan_link_order=0 FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD=" +
-                  preload + " " + merge),
-            0);
+  const std::filesystem::path door = den.dir.Path() / "pip-rush-at-a-date";
+  {
+    std::ofstream(door) << "#!/bin/sh\nexport LD_PRELOAD='" << DoorPreload(preload) << "'\nexec '"
+                        << PIP_RUSH_BINARY << "' \"$@\"\n";
+  }
+  std::filesystem::permissions(door, std::filesystem::perms::owner_all);
+  const std::string merge = "PIP_RUSH=" + door.string() +
+                            " FAKETIME='@1996-04-02 05:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 " +
+                            Script() + " merge " + den.dir.Path().string() + " " +
+                            (ftn(0) / "out").string() + " 2,1:1/2," + (ftn(0) / "from2").string() +
+                            " 3,1:1/3," + (ftn(0) / "from3").string() + " >/dev/null";
+  ASSERT_EQ(Shell(merge), 0);
   ASSERT_EQ(DecodeScoreRecords(den.dir.Read("MASTER.PR")).size(), 3u);
 
   for (int i = 1; i < 3; ++i) {

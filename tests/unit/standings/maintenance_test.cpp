@@ -281,17 +281,22 @@ TEST_F(MaintenanceTest, AnotherNodesUnfinishedMaintenanceEndsTheVisitAfterFiftee
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.TMP"));
 }
 
-// A node that died during the maintenance left its marker, which nobody holds: the next node
-// takes it over at once instead of turning every caller away.
-TEST_F(MaintenanceTest, AMarkerLeftByANodeThatDiedIsTakenOver) {
+// A marker nobody holds is taken over at once instead of turning every caller away: one left
+// by a node that died during the maintenance, and one without its text (its node died before
+// writing it, or lost the lock to another node and backed off).
+TEST_F(MaintenanceTest, AMarkerNobodyHoldsIsTakenOver) {
   door().config.multiNode = true;
-  WriteChampions(April());
-  world.dir.Write("PIP-RUSH.TMP", "Temp File For Multi-Node Maintenance.\r\n");
-  world.clock.Set(1996, 4, 11, 9 * 3600.0);
-  RunMaintenance(door());
-  EXPECT_LT(world.clock.Elapsed(), 0.1);
-  EXPECT_EQ(Champions().lastMaintenanceDay, 11);
-  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.TMP"));
+  for (const char* marker : {"Temp File For Multi-Node Maintenance.\r\n", ""}) {
+    SCOPED_TRACE(marker);
+    WriteChampions(April());
+    world.dir.Write("PIP-RUSH.TMP", marker);
+    world.clock.Set(1996, 4, 11, 9 * 3600.0);
+    const double start = world.clock.Elapsed();
+    RunMaintenance(door());
+    EXPECT_LT(world.clock.Elapsed() - start, 0.1);
+    EXPECT_EQ(Champions().lastMaintenanceDay, 11);
+    EXPECT_FALSE(world.dir.Exists("PIP-RUSH.TMP"));
+  }
 }
 
 }  // namespace
