@@ -1,5 +1,6 @@
 #include "standings/maintenance.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -118,11 +119,12 @@ std::string DaysWon(int recNo, const ChampionRecord& champions) {
 
 struct ClosedMonth {
   std::string results;
-  std::string sorted;
+  std::vector<int> order;  // the player file's record indexes, best first
   ChampionRecord champions;
 };
 
-// The month's results, the sorted player file and the champions record that closes it.
+// The month's results, the order of the sorted player file and the champions record that
+// closes it.
 ClosedMonth CloseInMemory(const std::string& players, ChampionRecord champions,
                           const LocalTime& today) {
   ClosedMonth closed;
@@ -136,15 +138,14 @@ ClosedMonth CloseInMemory(const std::string& players, ChampionRecord champions,
                                            static_cast<int>(n + 1), champions);
     }
   }
-  closed.sorted.reserve(count * kPlayerRecordSize);
-  for (int n : RankOrder(scores))
-    closed.sorted.append(players, static_cast<size_t>(n) * kPlayerRecordSize, kPlayerRecordSize);
+  closed.order = RankOrder(scores);
 
   const std::string today10 = DateText(today);
   champions.lastMonthChampion = PadOrCut(kNoChamp, 30);
   champions.lastMonthScore = 0;
   if (count > 0) {
-    const PlayerRecord best = DecodePlayerRecord(closed.sorted.substr(0, kPlayerRecordSize));
+    const PlayerRecord best = DecodePlayerRecord(players.substr(
+        static_cast<size_t>(closed.order.front()) * kPlayerRecordSize, kPlayerRecordSize));
     champions.lastMonthChampion = best.name;
     champions.lastMonthScore = best.monthlyScore;
     if (best.monthlyScore > champions.allTimeScore) {
@@ -165,6 +166,24 @@ ClosedMonth CloseInMemory(const std::string& players, ChampionRecord champions,
 std::unique_ptr<File> WriteBeside(Door& door, const char* name, const std::string& bytes) {
   auto file = OpenFile(door, name, OpenMode::kWrite, OpenKind::kExclusive);
   file->WriteAt(0, bytes);
+  file->Sync();
+  return file;
+}
+
+// The player file's records in the order given, written beside it a block at a time: a copy
+// of the whole file is never held besides the file itself.
+std::unique_ptr<File> WriteSortedBeside(Door& door, const std::string& players,
+                                        const std::vector<int>& order) {
+  constexpr size_t kBlockRecords = 1024;
+  auto file = OpenFile(door, kSortedFile, OpenMode::kWrite, OpenKind::kExclusive);
+  std::string block;
+  block.reserve(kBlockRecords * kPlayerRecordSize);
+  for (size_t k = 0; k < order.size(); k += kBlockRecords) {
+    block.clear();
+    for (size_t i = k; i < std::min(order.size(), k + kBlockRecords); ++i)
+      block.append(players, static_cast<size_t>(order[i]) * kPlayerRecordSize, kPlayerRecordSize);
+    file->WriteAt(static_cast<int64_t>(k * kPlayerRecordSize), block);
+  }
   file->Sync();
   return file;
 }
@@ -205,9 +224,10 @@ std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   hold.month = MonthOf(champions.lastMonthDate);
   hold.players = OpenFile(door, kPlayerFile, OpenMode::kReadWrite, OpenKind::kExclusive);
   hold.results = OpenFile(door, kResultsFile, OpenMode::kWrite, OpenKind::kExclusive);
-  ClosedMonth closed = CloseInMemory(hold.players->ReadAll(), champions, today);
+  const std::string players = hold.players->ReadAll();
+  ClosedMonth closed = CloseInMemory(players, champions, today);
   hold.results->WriteAt(0, closed.results);
-  hold.sorted = WriteBeside(door, kSortedFile, closed.sorted);
+  hold.sorted = WriteSortedBeside(door, players, closed.order);
   hold.closedChampions =
       WriteBeside(door, kClosedChampionsFile, EncodeChampionRecord(closed.champions));
   door.os.files.Rename(kSortedFile, kPlayerFile);
