@@ -5,6 +5,7 @@
 #include "door/file_operation.h"
 #include "door/text.h"
 #include "platform/errors.h"
+#include "standings/record_bytes.h"
 #include "term/formatting.h"
 
 namespace pr {
@@ -48,20 +49,13 @@ class RecordBytes {
     bytes_.resize(size, '\0');  // a short tail reads as zeros
   }
 
-  void Put(size_t at, uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes_[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
+  void Put(size_t at, uint64_t value, int width) { PutInt(bytes_, at, value, width); }
   void PutText(size_t at, std::string_view text, size_t width) {
-    bytes_.replace(at, width, PadOrCut(text, width));
+    PutField(bytes_, at, text, width);
   }
-  uint64_t Get(size_t at, int width) const {
-    uint64_t value = 0;
-    for (int i = 0; i < width; ++i)
-      value |= static_cast<uint64_t>(static_cast<uint8_t>(bytes_[at + i])) << (8 * i);
-    return value;
-  }
-  int16_t Int16(size_t at) const { return static_cast<int16_t>(static_cast<uint16_t>(Get(at, 2))); }
-  int64_t Int64(size_t at) const { return static_cast<int64_t>(Get(at, 8)); }
+  uint64_t Get(size_t at, int width) const { return GetUnsigned(bytes_, at, width); }
+  int16_t Int16(size_t at) const { return GetInt16(bytes_, at); }
+  int64_t Int64(size_t at) const { return GetInt64(bytes_, at); }
   std::string Text(size_t at, size_t width) const { return bytes_.substr(at, width); }
   const std::string& Bytes() const { return bytes_; }
 
