@@ -34,34 +34,6 @@ std::string_view FilterSet(KeyFilter filter) {
   return {};
 }
 
-// The cursor or editing key a local scan code stands for.
-std::optional<NamedKey> CursorKeyName(char scanCode) {
-  switch (scanCode) {
-    case scan::kUp:
-      return NamedKey::kUp;
-    case scan::kDown:
-      return NamedKey::kDown;
-    case scan::kLeft:
-      return NamedKey::kLeft;
-    case scan::kRight:
-      return NamedKey::kRight;
-    case scan::kHome:
-      return NamedKey::kHome;
-    case scan::kEnd:
-      return NamedKey::kEnd;
-    case scan::kPgUp:
-      return NamedKey::kPageUp;
-    case scan::kPgDn:
-      return NamedKey::kPageDown;
-    case scan::kIns:
-      return NamedKey::kInsert;
-    case scan::kDel:
-      return NamedKey::kDelete;
-    default:
-      return std::nullopt;
-  }
-}
-
 double NowRaw(Door& door) { return door.os.clock.Now().secondOfDay; }
 
 // Seconds until the whole minutes of the time left next change.
@@ -124,6 +96,33 @@ void ServeSysopKeysWhileSending(Door& door) {
 }
 
 }  // namespace
+
+std::optional<NamedKey> CursorKeyName(char scanCode) {
+  switch (scanCode) {
+    case scan::kUp:
+      return NamedKey::kUp;
+    case scan::kDown:
+      return NamedKey::kDown;
+    case scan::kLeft:
+      return NamedKey::kLeft;
+    case scan::kRight:
+      return NamedKey::kRight;
+    case scan::kHome:
+      return NamedKey::kHome;
+    case scan::kEnd:
+      return NamedKey::kEnd;
+    case scan::kPgUp:
+      return NamedKey::kPageUp;
+    case scan::kPgDn:
+      return NamedKey::kPageDown;
+    case scan::kIns:
+      return NamedKey::kInsert;
+    case scan::kDel:
+      return NamedKey::kDelete;
+    default:
+      return std::nullopt;
+  }
+}
 
 bool PassesFilter(Key key, KeyFilter filter) {
   if (filter == KeyFilter::kAny) return true;

@@ -18,6 +18,10 @@ enum class KeyFilter {
   kDigits,
 };
 
+// The cursor or editing key a local extended key stands for: the arrows, Home, End, PgUp, PgDn,
+// Ins and Del; nullopt for any other.
+std::optional<NamedKey> CursorKeyName(char scanCode);
+
 // Whether the key, upper-cased, is in the filter's set (any key for kAny).
 bool PassesFilter(Key key, KeyFilter filter);
 

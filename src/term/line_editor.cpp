@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/console.h"
+#include "term/keys.h"
 
 namespace pr {
 
@@ -19,18 +20,9 @@ struct ScanName {
   NamedKey name;
 };
 
-// The extended keys the tools act on; the rest are reported as kOtherExtended.
-constexpr std::array<ScanName, 15> kToolScans = {{
-    {.scan = scan::kUp, .name = NamedKey::kUp},
-    {.scan = scan::kDown, .name = NamedKey::kDown},
-    {.scan = scan::kLeft, .name = NamedKey::kLeft},
-    {.scan = scan::kRight, .name = NamedKey::kRight},
-    {.scan = scan::kHome, .name = NamedKey::kHome},
-    {.scan = scan::kEnd, .name = NamedKey::kEnd},
-    {.scan = scan::kPgUp, .name = NamedKey::kPageUp},
-    {.scan = scan::kPgDn, .name = NamedKey::kPageDown},
-    {.scan = scan::kIns, .name = NamedKey::kInsert},
-    {.scan = scan::kDel, .name = NamedKey::kDelete},
+// The extended keys the tools act on besides the cursor and editing keys; the rest are
+// reported as kOtherExtended.
+constexpr std::array<ScanName, 5> kToolScans = {{
     {.scan = scan::kCtrlLeft, .name = NamedKey::kCtrlLeft},
     {.scan = scan::kCtrlRight, .name = NamedKey::kCtrlRight},
     {.scan = scan::kCtrlEnd, .name = NamedKey::kCtrlEnd},
@@ -40,6 +32,7 @@ constexpr std::array<ScanName, 15> kToolScans = {{
 
 Key ToolKeyOf(const std::string& key) {
   if (!IsExtendedKey(key)) return Key(key[0]);
+  if (const std::optional<NamedKey> name = CursorKeyName(key[1])) return Key(*name);
   for (const ScanName& entry : kToolScans)
     if (entry.scan == key[1]) return Key(entry.name);
   return Key(NamedKey::kOtherExtended);
