@@ -34,6 +34,9 @@ class Console {
   virtual void Present() = 0;
   // One decoded key from the local keyboard, or "" when none is waiting. Never waits.
   virtual std::string ReadKey() = 0;
+  // A key already read in (off the keyboard, or a watcher's socket while serving it) that
+  // ReadKey has not handed out yet: InputFd does not wake for it, so a wait must not begin.
+  virtual bool KeyWaiting() const = 0;
   // Descriptor that becomes readable when a local key may be waiting (from the keyboard or a
   // watcher) or a watcher needs serving; -1 when there is none.
   virtual int InputFd() const = 0;

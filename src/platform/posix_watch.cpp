@@ -139,6 +139,11 @@ std::string WatchPoint::TakeKey() {
   return "";
 }
 
+bool WatchPoint::KeyWaiting() const {
+  return std::any_of(watchers_.begin(), watchers_.end(),
+                     [](const Watcher& watcher) { return watcher.keys.KeyReady(); });
+}
+
 void WatchPoint::Close() {
   while (!watchers_.empty()) Drop(watchers_.size() - 1);
   if (listener_ < 0) return;

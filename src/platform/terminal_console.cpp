@@ -117,6 +117,10 @@ class TerminalConsole : public Console {
     return watch_.TakeKey();
   }
 
+  bool KeyWaiting() const override {
+    return (Usable() && (decoder_.KeyReady() || decoder_.Holding())) || watch_.KeyWaiting();
+  }
+
   // With watchers possible, one descriptor stands for the keyboard and the watch socket.
   int InputFd() const override {
     const bool keyboard = Usable() && !gHungUp;

@@ -51,6 +51,9 @@ class WatchKeyReader {
   void Feed(std::string_view bytes);
   // The next whole key, or "" when none is ready.
   std::string TakeKey();
+  bool KeyReady() const {
+    return !pending_.empty() && (pending_[0] != '\0' || pending_.size() >= 2);
+  }
 
  private:
   std::string pending_;

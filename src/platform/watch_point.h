@@ -39,6 +39,8 @@ class WatchPoint {
   void Show(const ScreenModel& screen, int bells);
   // The next key a watcher typed, or "".
   std::string TakeKey();
+  // A key read off a watcher's socket and not taken yet.
+  bool KeyWaiting() const;
   int WatcherCount() const { return static_cast<int>(watchers_.size()); }
   // Closes every connection and removes the socket. Safe to call more than once.
   void Close();

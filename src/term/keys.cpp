@@ -60,6 +60,10 @@ double SecondsToTimeOut(Door& door) {
 // Blocks until a key may be waiting on the sides asked for, or the seconds have passed.
 void BlockForKeys(Door& door, double seconds, bool local, bool remote) {
   FlushOutput(door);
+  // Flushing checks the carrier and serves the watchers, which reads the line and their
+  // sockets: a key that came meanwhile is already in, and no descriptor would wake for it.
+  if (remote && door.link && door.link->ByteWaiting()) return;
+  if (local && door.os.console.KeyWaiting()) return;
   const int fdA = local ? door.os.console.InputFd() : -1;
   const int fdB = remote && door.link ? door.link->InputFd() : -1;
   door.os.waiter.WaitForInput(std::max(seconds, kShortestWait), fdA, fdB);

@@ -48,6 +48,8 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 
 // Telnet's interpret-as-command byte and the commands that carry an option byte.
 constexpr uint8_t kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
+// How often WaitUntil looks again at a condition while no output comes.
+constexpr int kConditionPollMs = 10;
 
 // The AddressSanitizer runtime this process runs with, or empty. A sanitizer build links the
 // tests and the door alike, and the runtime must come first among the door's preloaded
@@ -608,7 +610,9 @@ testing::AssertionResult DoorProcess::WaitUntil(const std::function<bool()>& don
   for (;;) {
     if (done()) return testing::AssertionSuccess();
     if (Clock::now() >= deadline) break;
-    if (!PumpOnce(MillisecondsTo(deadline))) {
+    // A condition on the process (where it sleeps) changes without any output: it is looked
+    // at again every few milliseconds, not only when output comes.
+    if (!PumpOnce(std::min(MillisecondsTo(deadline), kConditionPollMs))) {
       if (done()) return testing::AssertionSuccess();
       break;  // the program is gone and its output read: nothing more can change
     }

@@ -36,6 +36,11 @@ std::string FakeConsole::ReadKey() {
   return key;
 }
 
+bool FakeConsole::KeyWaiting() const {
+  const double now = clock_ ? clock_->Elapsed() : 0;
+  return !keys_.empty() && keys_.front().at <= now + 1e-9;
+}
+
 std::optional<double> FakeConsole::NextKeyAt() const {
   if (keys_.empty()) return std::nullopt;
   return keys_.front().at;

@@ -54,6 +54,7 @@ class FakeConsole : public Console {
   void Refresh() override { ++refreshes_; }
   void Present() override { ++presents_; }
   std::string ReadKey() override;
+  bool KeyWaiting() const override;
   int InputFd() const override { return kFakeConsoleFd; }
   int DisplayKind() const override { return displayKind_; }
   void Restore() override { ++restores_; }

@@ -121,10 +121,14 @@ TEST_F(WatchPointTest, AWatcherSeesTheScreenAndTypesForTheDoor) {
 
   session->SendKey(ExtendedKey(scan::kF7));
   session->SendKey("y");
+  // Keys read off the socket while serving are told apart from none: no wake-up comes for them.
+  ASSERT_TRUE(ServeUntil(point, [&] { return point.KeyWaiting(); }));
   std::string key;
   ASSERT_TRUE(ServeUntil(point, [&] { return !(key = point.TakeKey()).empty(); }));
   EXPECT_EQ(key, ExtendedKey(scan::kF7));
+  ASSERT_TRUE(ServeUntil(point, [&] { return point.KeyWaiting(); }));
   EXPECT_EQ(point.TakeKey(), "y");
+  EXPECT_FALSE(point.KeyWaiting());
 
   point.Close();
   ASSERT_TRUE(ServeUntil(point, [&] {

@@ -67,8 +67,10 @@ TEST(WatchKeyTest, KeysCrossTheSocketAsTheConsoleDecodedThem) {
   WatchKeyReader reader;
   reader.Feed(bytes.substr(0, 2));  // "a" and half of F7
   EXPECT_EQ(reader.TakeKey(), "a");
+  EXPECT_FALSE(reader.KeyReady()) << "half an extended key is no key yet";
   EXPECT_EQ(reader.TakeKey(), "");
   reader.Feed(bytes.substr(2));
+  EXPECT_TRUE(reader.KeyReady());
   EXPECT_EQ(reader.TakeKey(), f7);
   EXPECT_EQ(reader.TakeKey(), "\r");
   EXPECT_EQ(reader.TakeKey(), altK);

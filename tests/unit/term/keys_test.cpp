@@ -137,6 +137,41 @@ TEST_F(KeysTest, KeyAtTheLastSecondKeepsTheCallAlive) {
   EXPECT_EQ(GetKey(door, KeyFilter::kAny), Key('k'));
 }
 
+// A line as the real one behaves: checking the carrier reads what came into the link's own
+// buffer, where a wait on the descriptor no longer sees it.
+class ReadingLink : public PieceLink {
+ public:
+  bool CarrierLost() override {
+    while (PieceLink::ByteWaiting()) readIn_ += static_cast<char>(PieceLink::ReadByte());
+    return PieceLink::CarrierLost();
+  }
+  bool ByteWaiting() override { return !readIn_.empty() || PieceLink::ByteWaiting(); }
+  int ReadByte() override {
+    if (readIn_.empty()) return PieceLink::ReadByte();
+    const int byte = static_cast<uint8_t>(readIn_[0]);
+    readIn_.erase(0, 1);
+    return byte;
+  }
+  std::string readIn_;
+};
+
+TEST_F(KeysTest, AKeyReadInWhileTheOutputDrainsIsTakenWithoutAWait) {
+  auto owned = std::make_unique<ReadingLink>();
+  ReadingLink& link = *owned;
+  link.clock_ = &world.clock;
+  door.link = std::move(owned);
+  world.waiter.link_ = &link;
+  door.term.localMode = false;
+  door.term.portOpen = true;
+  // The board is still going out over a busy line when the caller types his move.
+  link.Stall();
+  link.MakeRoom(1000, 2.0);
+  PutText(door, "the board", At{1, 1}, Colour{7, 0});
+  link.Receive("6", 1.0);
+  EXPECT_EQ(GetKey(door, KeyFilter::kAny), Key('6'));
+  EXPECT_NEAR(world.clock.Elapsed(), 2.0, 0.01) << "the key waited for the next wake-up";
+}
+
 TEST_F(KeysTest, LongWaitBlocksInsteadOfSpinning) {
   Local();
   door.caller.endTime = door.caller.startTime + 90 * 60;
