@@ -61,7 +61,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 soak: build
-	cd $(BUILD) && PIP_RUSH_SOAK=1 ./unit_tests --gtest_filter='NodesTest.*'
+	cd $(BUILD) && PIP_RUSH_SOAK=1 ./unit_tests --gtest_filter='*NodesTest.*'
 
 # Leaks fail a test too: the door and the tests end with nothing allocated unreachable.
 test-sanitized: deps

@@ -194,13 +194,17 @@ struct CloseHold {
   int month = 0;  // the month closed
 };
 
+std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
+
 // From the sorted file in place to the commit: the league, the archives, the deletions, then
 // the champions record that says the month is closed. A close cut short resumes here.
 void FinishClose(Door& door, int month) {
   if (door.visit.leagueActive && door.league) door.league->MonthEnd(door);
   const std::string m = std::to_string(month);
-  if (door.os.files.Exists(kPlayerFile))
-    door.os.files.Rename(kPlayerFile, std::string(kFileBase) + "." + m);
+  // The archive is there only once this close has made it (the one of a year ago went
+  // before the commit): a player file then is the new month's, begun by a save meanwhile.
+  if (door.os.files.Exists(kPlayerFile) && !door.os.files.Exists(ArchiveName(month)))
+    door.os.files.Rename(kPlayerFile, ArchiveName(month));
   RemoveNodeFiles(door);
   if (door.os.files.Exists(kMasterFile)) door.os.files.Rename(kMasterFile, "MASTER." + m);
   RemoveIfThere(door, kTimeStampFile);
@@ -227,9 +231,13 @@ std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   const std::string players = hold.players->ReadAll();
   ClosedMonth closed = CloseInMemory(players, champions, today);
   hold.results->WriteAt(0, closed.results);
+  hold.results->Sync();  // on the disk before the commit, like the files renamed into place
   hold.sorted = WriteSortedBeside(door, players, closed.order);
   hold.closedChampions =
       WriteBeside(door, kClosedChampionsFile, EncodeChampionRecord(closed.champions));
+  // The same month's archive of a year ago, which the close replaces: gone before the
+  // commit, so that a resumed close knows its own archive by its being there.
+  RemoveIfThere(door, ArchiveName(hold.month));
   door.os.files.Rename(kSortedFile, kPlayerFile);
   return hold;
 }
@@ -291,17 +299,18 @@ std::string EncodeResultRecord(const PlayerRecord& player, int recNo,
 bool TryMaintenance(Door& door) {
   const LocalTime today = door.os.clock.Now();
   door.visit.leagueActive = door.os.files.Exists(kLeagueFile);
-  if (!door.os.files.Exists(kChampionsFileName)) {
-    StartAfresh(door, today);
+  if (door.os.files.Exists(kChampionsFileName) && LooksAfter(ReadChampions(door), today) &&
+      !door.os.files.Exists(kClosedChampionsFile))
     return true;
-  }
-  const ChampionRecord seen = ReadChampions(door);
-  if (LooksAfter(seen, today) && !door.os.files.Exists(kClosedChampionsFile)) return true;
   std::unique_ptr<File> marker;
   if (door.config.multiNode && !(marker = TakeMarker(door))) return false;
-  // The date once the marker is ours: another node may have closed the month meanwhile,
-  // and a date read before the wait would close the new month again.
-  DayOrMonthStep(door, door.os.clock.Now());
+  // The files and the date once the marker is ours: another node may have started the game
+  // or closed the month meanwhile. Starting afresh again would delete the players it has
+  // taken in since, and a date read before the wait would close the new month again.
+  if (!door.os.files.Exists(kChampionsFileName))
+    StartAfresh(door, door.os.clock.Now());
+  else
+    DayOrMonthStep(door, door.os.clock.Now());
   // Removed while still held, so that no node takes a marker on its way out for a stale one.
   if (marker) RemoveIfThere(door, kMarkerFile);
   return true;

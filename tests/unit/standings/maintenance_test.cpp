@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ class MaintenanceTest : public testing::Test {
     record.allTimeChampion = Padded("OLD TIMER");
     record.allTimeScore = 5000 * kPoints;
     return record;
+  }
+  // The maintenance of a multi-node door on the file layer given.
+  void RunMultiNodeMaintenance(FileSystem& files) {
+    const Platform& platform = *world.platform;
+    Platform other{platform.clock,  files,        platform.console, platform.waiter,
+                   platform.random, platform.env, platform.links,   platform.watch};
+    Door node(other);
+    node.config.multiNode = true;
+    RunMaintenance(node);
   }
   std::vector<PlayerRecord> Records(const std::string& name) const {
     const std::string bytes = world.dir.Read(name);
@@ -193,37 +203,56 @@ TEST_F(MaintenanceTest, ACloseCutShortAfterTheSortIsFinishedByTheNextRun) {
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.DAT"));
 }
 
-TEST_F(MaintenanceTest, ACloseCutShortAfterTheArchiveKeepsTheArchive) {
-  // What a close killed just after archiving the sorted file leaves.
+// A close killed just after archiving the sorted file; meanwhile, or not, a caller still in
+// his visit saved his hand into a new player file.
+class CutAfterTheArchiveTest : public MaintenanceTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CutAfterTheArchiveTest, KeepsTheArchiveAndTheNewMonthsFile) {
+  const bool savedMeanwhile = GetParam();
   ChampionRecord closed = April();
   closed.lastMonthChampion = Padded("BOB");
   closed.lastMonthDate = "05-02-1996";
   WriteChampions(April());
   world.dir.Write("PIP-RUSH.CHN", EncodeChampionRecord(closed));
   world.dir.Write("PIP-RUSH.4", PlayerFileOf({{"BOB", 20}, {"ANN", 10}}));
+  if (savedMeanwhile) world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"CAL", 5}}));
   world.clock.Set(1996, 5, 2, 9 * 3600.0);
   RunMaintenance(door());
   ASSERT_EQ(Records("PIP-RUSH.4").size(), 2u);
   EXPECT_EQ(Records("PIP-RUSH.4")[0].name, Padded("BOB"));
   EXPECT_EQ(Champions().lastMonthChampion, Padded("BOB"));
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.CHN"));
+  ASSERT_EQ(world.dir.Exists("PIP-RUSH.DAT"), savedMeanwhile);
+  if (savedMeanwhile) EXPECT_EQ(Records("PIP-RUSH.DAT")[0].name, Padded("CAL"));
 }
 
-// The real file layer, where another node closes the month while this one waits for the
-// marker and the clock passes midnight.
-class CloseWhileWaiting : public FileSystem {
+INSTANTIATE_TEST_SUITE_P(Saves, CutAfterTheArchiveTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "AfterASave" : "WithNoSave";
+                         });
+
+TEST_F(MaintenanceTest, AClosedMonthReplacesTheSameMonthsArchiveOfAYearAgo) {
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}}));
+  world.dir.Write("PIP-RUSH.4", PlayerFileOf({{"OLD", 99}}));
+  world.clock.Set(1996, 5, 2, 9 * 3600.0);
+  RunMaintenance(door());
+  ASSERT_EQ(Records("PIP-RUSH.4").size(), 2u);
+  EXPECT_EQ(Records("PIP-RUSH.4")[0].name, Padded("BOB"));
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.DAT"));
+}
+
+// The real file layer, where another node holds the marker at this node's first try and
+// does its work (given) before it lets go.
+class BusyWhileWaiting : public FileSystem {
  public:
-  CloseWhileWaiting(FileSystem& files, FakeClock& clock, TempDir& dir)
-      : files_(files), clock_(clock), dir_(dir) {}
+  BusyWhileWaiting(FileSystem& files, std::function<void()> meanwhile)
+      : files_(files), meanwhile_(std::move(meanwhile)) {}
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
                              bool multiNode) override {
-    if (name == "PIP-RUSH.TMP" && !closed_) {
-      closed_ = true;
-      clock_.Set(1996, 5, 1, 1.0);
-      ChampionRecord may = NewChampionRecord(LocalTime{1996, 5, 1, 0});
-      may.lastMonthDate = "05-01-1996";
-      dir_.Write("PIP-RUSH.CHP", EncodeChampionRecord(may));
-      std::filesystem::rename(dir_.Path() / "PIP-RUSH.DAT", dir_.Path() / "PIP-RUSH.4");
+    if (name == "PIP-RUSH.TMP" && !done_) {
+      done_ = true;
+      meanwhile_();
       throw DoorError(kErrFileExists, "the other node's marker");
     }
     return files_.Open(name, mode, kind, multiNode);
@@ -236,9 +265,8 @@ class CloseWhileWaiting : public FileSystem {
 
  private:
   FileSystem& files_;
-  FakeClock& clock_;
-  TempDir& dir_;
-  bool closed_ = false;
+  std::function<void()> meanwhile_;
+  bool done_ = false;
 };
 
 TEST_F(MaintenanceTest, AMonthClosedByAnotherNodeDuringTheMarkerWaitIsNotClosedAgain) {
@@ -247,17 +275,33 @@ TEST_F(MaintenanceTest, AMonthClosedByAnotherNodeDuringTheMarkerWaitIsNotClosedA
   WriteChampions(april);
   world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}}));
   world.clock.Set(1996, 4, 30, 86399.99);
-  CloseWhileWaiting files(*world.files, world.clock, world.dir);
-  Platform platform = *world.platform;
-  Platform waiting{platform.clock,  files,        platform.console, platform.waiter,
-                   platform.random, platform.env, platform.links,   platform.watch};
-  Door node(waiting);
-  node.config.multiNode = true;
-  RunMaintenance(node);
+  // The other node closes the month as the clock passes midnight.
+  BusyWhileWaiting files(*world.files, [&] {
+    world.clock.Set(1996, 5, 1, 1.0);
+    ChampionRecord may = NewChampionRecord(LocalTime{1996, 5, 1, 0});
+    may.lastMonthDate = "05-01-1996";
+    WriteChampions(may);
+    std::filesystem::rename(world.dir.Path() / "PIP-RUSH.DAT", world.dir.Path() / "PIP-RUSH.4");
+  });
+  RunMultiNodeMaintenance(files);
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.5"));
   EXPECT_EQ(Records("PIP-RUSH.4").size(), 2u);
   EXPECT_EQ(Champions().lastMonthDate, "05-01-1996");
   EXPECT_EQ(Champions().lastMaintenanceDay, 1);
+}
+
+TEST_F(MaintenanceTest, AFirstRunThatWaitedForAnotherNodesStartKeepsWhatThatNodeBegan) {
+  // Both nodes find no game; the other starts it, and its caller is in before this one's turn.
+  const ChampionRecord started = NewChampionRecord(world.clock.Now());
+  BusyWhileWaiting files(*world.files, [&] {
+    WriteChampions(started);
+    world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}}));
+  });
+  RunMultiNodeMaintenance(files);
+  ASSERT_EQ(Records("PIP-RUSH.DAT").size(), 1u) << "the other node's caller was deleted";
+  EXPECT_EQ(Records("PIP-RUSH.DAT")[0].name, Padded("ANN"));
+  EXPECT_EQ(world.dir.Read("PIP-RUSH.CHP"), EncodeChampionRecord(started));
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.TMP"));
 }
 
 TEST_F(MaintenanceTest, AnotherNodesUnfinishedMaintenanceEndsTheVisitAfterFifteenSeconds) {

@@ -111,14 +111,16 @@ void ExpectDayChampionsOf(const ChampionRecord& champions,
   }
 }
 
-TEST(NodesTest, SixteenNodesPlayingAcrossADayAndAMonthEndLoseNothing) {
+// The game started by the sysop's first run, or by whichever of the nodes comes first.
+class SixteenNodesTest : public testing::TestWithParam<bool> {};
+
+TEST_P(SixteenNodesTest, PlayingAcrossADayAndAMonthEndLoseNothing) {
   const int visits = Soak() ? 200 : 10;
   TempDir dir;
   dir.Write("PIP-RUSH.SLB", MarkerLibrary('#'));
   SharedMemory<Shared> shared;
   MoveDate(*shared, kNodes * visits);
-  {
-    // The sysop's first run starts the game; then the nodes come.
+  if (GetParam()) {
     NodeWorld first(dir.Path(), shared->date);
     RunMaintenance(first.NewVisit("SYSOP"));
   }
@@ -177,6 +179,11 @@ TEST(NodesTest, SixteenNodesPlayingAcrossADayAndAMonthEndLoseNothing) {
   EXPECT_TRUE(dir.Exists("BULL.ASC"));
   EXPECT_TRUE(dir.Exists("BULL.ANS"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Nodes, SixteenNodesTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "AfterTheSysopsFirstRun" : "StartingTheGameTogether";
+                         });
 
 // A month of a few thousand players, many on equal scores, looked after on April 30th.
 void WriteApril(const TempDir& dir, int players) {
