@@ -295,8 +295,15 @@ void DoorProcess::SendCallerRaw(std::string_view bytes) {
 }
 
 bool DoorProcess::FloodCaller(std::string_view bytes, double seconds) {
+  return FloodCallerUntil(
+      bytes, [] { return false; }, seconds);
+}
+
+bool DoorProcess::FloodCallerUntil(std::string_view bytes, const std::function<bool()>& enough,
+                                   double seconds) {
   auto deadline = Deadline(seconds);
   while (!bytes.empty() && callerOpen_ && !status_) {
+    if (enough()) return true;
     const ssize_t n = write(CallerWriteFd(), bytes.data(), std::min<size_t>(bytes.size(), 65536));
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));

@@ -122,6 +122,9 @@ class DoorProcess {
   // Writes the bytes as fast as the line takes them, reading the door's output meanwhile;
   // false when the door stopped taking them before the seconds passed.
   bool FloodCaller(std::string_view bytes, double seconds = kStepSeconds);
+  // The same, but done (true) as soon as the condition holds, the rest left unwritten.
+  bool FloodCallerUntil(std::string_view bytes, const std::function<bool()>& enough,
+                        double seconds = kStepSeconds);
   const std::string& CallerTranscript() const { return callerTranscript_; }
   // The door's descriptor for the caller's line: callerFd, or the one the door opened the
   // named device on (-1 while it has not).

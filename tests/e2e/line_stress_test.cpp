@@ -86,7 +86,9 @@ TEST_P(DeadLineTest, AHangUpWhileAScreenWaitsForTheLineEndsTheVisit) {
   door->StopReadingCaller();
   std::string moves;
   while (moves.size() < 16 * 1024) moves += "6464";
-  door->SendCallerRaw(moves);
+  // Typed as fast as the door takes them, until it waits for room: a door stalled on its
+  // output reads no more, and a pseudo-terminal holds only a few kilobytes of keys.
+  door->FloodCallerUntil(moves, [&] { return ProcessWaitsForRoomOn(door->DoorPid(), OutputFd()); });
   ASSERT_TRUE(door->WaitUntilStalled(OutputFd())) << "the caller's line never filled";
   // Waiting for room is a wait like any other.
   const double before = door->CpuSeconds();
