@@ -24,8 +24,10 @@ constexpr std::array<const char*, 9> kNotActiveLines = {
     "for details on running a Pip-Rush InterBBS game.",
 };
 
+// Run from an event with no terminal, the lines go where the host keeps the door's messages.
 void PrintLine(Door& door, const std::string& text) {
   PutText(door, text, kHere, Colour{7, 0}, LineEnd::kNewLine);
+  if (text.find_first_not_of(' ') != std::string::npos) door.os.console.Notice(text);
 }
 
 // What the sysop must see: on the screen in two lines that fit it, in the log in one.

@@ -139,6 +139,10 @@ TEST_F(RunLeagueUpdateTest, MergesEveryNodeFileOfTheMonthAndASecondRunChangesNot
   RunLeagueUpdate(door);
   EXPECT_EQ(ScreenLines(), (std::vector<std::string>{"Processing PR-1.DAT", "Processing PR-3.DAT",
                                                      "", "Master Score File Updated."}));
+  EXPECT_EQ(world.console.notices_,
+            (std::vector<std::string>{"Processing PR-1.DAT", "Processing PR-3.DAT",
+                                      "Master Score File Updated."}))
+      << "with no terminal, the lines go to the door's messages";
   const auto master = Records("MASTER.PR");
   ASSERT_EQ(master.size(), 3u) << "the same name on two BBSes is two players";
   EXPECT_EQ(Trim(master[0].playerName), "ANN");
