@@ -186,6 +186,9 @@ def player_file_rows(benches, close_alone):
     nodes = milliseconds(benches["BM_SixteenCallersAtOnce"])
     out.append(("16 node processes signing in at once (1,000 players), to the last signed in",
                 f"{nodes:.1f} ms", "—", "—", "< 0.5 s", verdict(nodes < 500)))
+    doors = milliseconds(benches["BM_SixteenDoorsToTheMenu"])
+    out.append(("16 real doors, one key each at the same moment (1,000 players), to the last"
+                " opening menu", f"{doors:.1f} ms", "—", "—", "< 0.5 s", verdict(doors < 500)))
     peak = close_alone["process_peak_MB"]
     file_mb = PLAYER_COUNTS[-1] * 504 / 1048576
     out.append((f"Peak memory (VmHWM) of a month close of {PLAYER_COUNTS[-1]:,}"
@@ -235,8 +238,13 @@ row is measured in the same run as what it is compared with.
   maintenance on the first of May over a file of April, the standings rank every record.
   The peak memory of a close is measured in a process of its own that does nothing else:
   its file is written record by record, never held whole. The close reads the file whole and
-  builds its sorted copy beside it (and the month's results), so at 32,767 players two copies
-  of the 15.7 MB file alone come to 31.5 MB.
+  writes its sorted copy beside it a block of records at a time (and the month's results), so
+  it holds the 15.7 MB file once, never a second copy.
+- 16 nodes at once: in forked processes, the door's own sign-in code on real files, released
+  together; and through the real program, sixteen doors of one multi-node directory (each on
+  its own terminal, with its own DOOR.SYS) all at their first "press any key", one key sent to
+  each right after the other, timed until the last shows the opening menu (the mean of 5;
+  the first node's maintenance of a new day on the way).
 - Whole run (hyperfine): the door in a directory whose caller is on standard input at its
   end, so it starts, reads its files, finds the caller gone and runs its exit; `-N`, 5 warm-up
   runs, 50 timed.
