@@ -30,7 +30,9 @@ constexpr const char* kTimeStampFile = "TIMESTMP.DAT";
 constexpr const char* kHandsFile = "PIP-RUSH.HND";
 
 constexpr double kMarkerWaitSeconds = 15;
-constexpr double kMarkerPollSeconds = 0.05;
+// Another node's marker is tried again this often: a maintenance takes milliseconds, and the
+// nodes that sign in at the same moment queue behind it one by one.
+constexpr double kMarkerPollSeconds = 0.01;
 
 constexpr size_t kMonthlyScoreAt = 286;
 
@@ -100,10 +102,11 @@ std::unique_ptr<File> TryTakeMarker(Door& door) {
 
 // The marker, waiting up to 15 seconds for another node's to go; null when it did not.
 std::unique_ptr<File> TakeMarker(Door& door) {
-  for (double waited = 0;; waited += kMarkerPollSeconds) {
+  const double start = door.os.clock.Monotonic();
+  for (;;) {
     // Once the other node is done this run finds its work done too, and does nothing more.
     if (auto marker = TryTakeMarker(door)) return marker;
-    if (waited >= kMarkerWaitSeconds) return nullptr;
+    if (door.os.clock.Monotonic() - start >= kMarkerWaitSeconds) return nullptr;
     WaitSeconds(door, kMarkerPollSeconds);
   }
 }
