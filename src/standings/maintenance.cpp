@@ -198,18 +198,20 @@ struct CloseHold {
 };
 
 std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
+std::string MasterArchiveName(int month) { return "MASTER." + std::to_string(month); }
 
 // From the sorted file in place to the commit: the league, the archives, the deletions, then
 // the champions record that says the month is closed. A close cut short resumes here.
 void FinishClose(Door& door, int month) {
   if (door.visit.leagueActive && door.league) door.league->MonthEnd(door);
-  const std::string m = std::to_string(month);
-  // The archive is there only once this close has made it (the one of a year ago went
-  // before the commit): a player file then is the new month's, begun by a save meanwhile.
+  // An archive is there only once this close has made it (the one of a year ago went before
+  // the commit): a player file then is the new month's, begun by a save meanwhile, and a
+  // league file one that a league run made meanwhile.
   if (door.os.files.Exists(kPlayerFile) && !door.os.files.Exists(ArchiveName(month)))
     door.os.files.Rename(kPlayerFile, ArchiveName(month));
   RemoveNodeFiles(door);
-  if (door.os.files.Exists(kMasterFile)) door.os.files.Rename(kMasterFile, "MASTER." + m);
+  if (door.os.files.Exists(kMasterFile) && !door.os.files.Exists(MasterArchiveName(month)))
+    door.os.files.Rename(kMasterFile, MasterArchiveName(month));
   RemoveIfThere(door, kTimeStampFile);
   RemoveIfThere(door, kHandsFile);
   door.os.files.Rename(kClosedChampionsFile, kChampionsFileName);
@@ -238,9 +240,11 @@ std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   hold.sorted = WriteSortedBeside(door, players, closed.order);
   hold.closedChampions =
       WriteBeside(door, kClosedChampionsFile, EncodeChampionRecord(closed.champions));
-  // The same month's archive of a year ago, which the close replaces: gone before the
-  // commit, so that a resumed close knows its own archive by its being there.
+  // The same month's archives of a year ago, which the close replaces: gone before the
+  // commit, so that a resumed close knows its own archives by their being there. Without a
+  // league file to archive, the league's archive of a year ago stays.
   RemoveIfThere(door, ArchiveName(hold.month));
+  if (door.os.files.Exists(kMasterFile)) RemoveIfThere(door, MasterArchiveName(hold.month));
   door.os.files.Rename(kSortedFile, kPlayerFile);
   return hold;
 }

@@ -203,8 +203,9 @@ TEST_F(MaintenanceTest, ACloseCutShortAfterTheSortIsFinishedByTheNextRun) {
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.DAT"));
 }
 
-// A close killed just after archiving the sorted file; meanwhile, or not, a caller still in
-// his visit saved his hand into a new player file.
+// A close killed just after archiving the sorted file and the league's; meanwhile, or not, a
+// caller still in his visit saved his hand into a new player file and a league run made a new
+// master file.
 class CutAfterTheArchiveTest : public MaintenanceTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(CutAfterTheArchiveTest, KeepsTheArchiveAndTheNewMonthsFile) {
@@ -215,15 +216,23 @@ TEST_P(CutAfterTheArchiveTest, KeepsTheArchiveAndTheNewMonthsFile) {
   WriteChampions(April());
   world.dir.Write("PIP-RUSH.CHN", EncodeChampionRecord(closed));
   world.dir.Write("PIP-RUSH.4", PlayerFileOf({{"BOB", 20}, {"ANN", 10}}));
-  if (savedMeanwhile) world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"CAL", 5}}));
+  world.dir.Write("MASTER.4", "april's league");
+  if (savedMeanwhile) {
+    world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"CAL", 5}}));
+    world.dir.Write("MASTER.PR", "may's league");
+  }
   world.clock.Set(1996, 5, 2, 9 * 3600.0);
   RunMaintenance(door());
   ASSERT_EQ(Records("PIP-RUSH.4").size(), 2u);
   EXPECT_EQ(Records("PIP-RUSH.4")[0].name, Padded("BOB"));
   EXPECT_EQ(Champions().lastMonthChampion, Padded("BOB"));
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.CHN"));
+  EXPECT_EQ(world.dir.Read("MASTER.4"), "april's league");
   ASSERT_EQ(world.dir.Exists("PIP-RUSH.DAT"), savedMeanwhile);
-  if (savedMeanwhile) EXPECT_EQ(Records("PIP-RUSH.DAT")[0].name, Padded("CAL"));
+  if (savedMeanwhile) {
+    EXPECT_EQ(Records("PIP-RUSH.DAT")[0].name, Padded("CAL"));
+    EXPECT_EQ(world.dir.Read("MASTER.PR"), "may's league");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, CutAfterTheArchiveTest, testing::Bool(),
@@ -231,16 +240,30 @@ INSTANTIATE_TEST_SUITE_P(Saves, CutAfterTheArchiveTest, testing::Bool(),
                            return info.param ? "AfterASave" : "WithNoSave";
                          });
 
-TEST_F(MaintenanceTest, AClosedMonthReplacesTheSameMonthsArchiveOfAYearAgo) {
+// The same month's archives of a year ago give way to the month closed; the league's stays
+// when there is no league file to archive.
+class ArchiveOfAYearAgoTest : public MaintenanceTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ArchiveOfAYearAgoTest, IsReplacedByTheMonthClosed) {
+  const bool leagueFile = GetParam();
   WriteChampions(April());
   world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}}));
   world.dir.Write("PIP-RUSH.4", PlayerFileOf({{"OLD", 99}}));
+  world.dir.Write("MASTER.4", "a year ago");
+  if (leagueFile) world.dir.Write("MASTER.PR", "april's league");
   world.clock.Set(1996, 5, 2, 9 * 3600.0);
   RunMaintenance(door());
   ASSERT_EQ(Records("PIP-RUSH.4").size(), 2u);
   EXPECT_EQ(Records("PIP-RUSH.4")[0].name, Padded("BOB"));
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.DAT"));
+  EXPECT_EQ(world.dir.Read("MASTER.4"), leagueFile ? "april's league" : "a year ago");
+  EXPECT_FALSE(world.dir.Exists("MASTER.PR"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Leagues, ArchiveOfAYearAgoTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithALeagueFile" : "WithoutOne";
+                         });
 
 // The real file layer, where another node holds the marker at this node's first try and
 // does its work (given) before it lets go.
