@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "bench_door.h"
+#include "bench_players.h"
 #include "door_dir.h"
 #include "door_process.h"
 #include "door_steps.h"
 #include "standings/champions.h"
-#include "standings/player_file.h"
 
 namespace pr::bench {
 namespace {
@@ -25,19 +25,6 @@ constexpr int kNodes = 16;
 constexpr int kPlayers = 1000;
 // The day after the champions file's: the first node to sign in runs the day step.
 constexpr char kNewDay[] = "1996-04-10 14:05:00";
-
-std::string PlayerFile() {
-  std::string bytes;
-  for (int n = 1; n <= kPlayers; ++n) {
-    PlayerRecord record;
-    record.name = "PLAYER " + std::to_string(n);
-    record.monthlyScore = static_cast<int64_t>(n * 7919 % 5000) * 10000;
-    record.dailyScore[9] = record.monthlyScore;
-    record.lastPlayed = "04-09-1996";
-    bytes += EncodePlayerRecord(record);
-  }
-  return bytes;
-}
 
 // The door directory of the nodes: node N reads nodeN/DOOR.SYS, for the caller CALLER N.
 void LayOut(const e2e::DoorDir& dir) {
@@ -51,7 +38,7 @@ void LayOut(const e2e::DoorDir& dir) {
     caller.name = "CALLER " + std::to_string(n);
     dir.Write("node" + std::to_string(n) + "/DOOR.SYS", e2e::CrLfText(e2e::DoorSysLines(caller)));
   }
-  dir.Write("PIP-RUSH.DAT", PlayerFile());
+  dir.Write("PIP-RUSH.DAT", PlayerFile(kPlayers));
   dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord({1996, 4, 9, 0})));
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_players.h"
 #include "fake_platform.h"
 #include "marker_library.h"
 #include "node_world.h"
@@ -22,22 +23,8 @@
 namespace pr::test {
 namespace {
 
-// Player n of a file of April, last played on the 10th.
-std::string PlayerBytes(int n) {
-  PlayerRecord record;
-  record.name = "PLAYER " + std::to_string(n);
-  record.monthlyScore = static_cast<int64_t>(n * 7919 % 5000) * 10000;
-  record.dailyScore[10] = record.monthlyScore;
-  record.lastPlayed = "04-10-1996";
-  return EncodePlayerRecord(record);
-}
-
-std::string PlayerFile(int players) {
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(players) * kPlayerRecordSize);
-  for (int n = 1; n <= players; ++n) bytes += PlayerBytes(n);
-  return bytes;
-}
+using bench::PlayerBytes;
+using bench::PlayerFile;
 
 // A door directory of April, looked after on the 10th, with the players given.
 struct Standings {

@@ -82,9 +82,8 @@ std::string EncodeWatchKey(const std::string& key) {
 void WatchKeyReader::Feed(std::string_view bytes) { pending_.append(bytes); }
 
 std::string WatchKeyReader::TakeKey() {
-  if (pending_.empty()) return "";
+  if (!KeyReady()) return "";
   const size_t length = pending_[0] == '\0' ? 2 : 1;
-  if (pending_.size() < length) return "";
   std::string key = pending_.substr(0, length);
   pending_.erase(0, length);
   return key;

@@ -51,6 +51,7 @@ class WatchKeyReader {
   void Feed(std::string_view bytes);
   // The next whole key, or "" when none is ready.
   std::string TakeKey();
+  // A whole key waits: an extended key needs both its bytes.
   bool KeyReady() const {
     return !pending_.empty() && (pending_[0] != '\0' || pending_.size() >= 2);
   }

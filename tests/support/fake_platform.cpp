@@ -29,8 +29,7 @@ void FakeClock::Advance(double seconds) {
 }
 
 std::string FakeConsole::ReadKey() {
-  const double now = clock_ ? clock_->Elapsed() : 0;
-  if (keys_.empty() || keys_.front().at > now + 1e-9) return "";
+  if (!KeyWaiting()) return "";
   std::string key = keys_.front().value;
   keys_.pop_front();
   return key;
