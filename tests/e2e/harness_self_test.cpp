@@ -6,6 +6,7 @@
 
 #include "door_dir.h"
 #include "door_process.h"
+#include "other_user.h"
 #include "terminal_screen.h"
 
 namespace pr::e2e {
@@ -214,6 +215,24 @@ TEST(DoorDirTest, TakesTheTextPiecesOfALibraryMessage) {
   EXPECT_EQ(dir.MessageSample(2), "Welcome to");
   EXPECT_EQ(dir.MessageTexts(1), (std::vector<std::string>{"xx"}));
   EXPECT_TRUE(dir.MessageTexts(9).empty());
+}
+
+}  // namespace
+}  // namespace pr::e2e
+
+namespace pr::e2e {
+namespace {
+
+// The second user exists once asked for, and a child made him runs with his ids only.
+TEST(OtherUserTest, AChildRunsAsTheSecondUser) {
+  const auto user = SecondUser();
+  if (!user) GTEST_SKIP() << "only root can make and become a second user";
+  EXPECT_NE(user->uid, 0u);
+  const uid_t uid = user->uid;
+  const pid_t child = SpawnAs(*user, [uid] {
+    return getuid() == uid && geteuid() == uid && getegid() != 0 ? 0 : 1;
+  });
+  EXPECT_EQ(WaitForChild(child), 0);
 }
 
 }  // namespace
