@@ -40,17 +40,6 @@ bool IsSocket(int fd) {
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// The terminal is the one whose hang-up sends this process SIGHUP.
-bool IsControllingTerminal(int fd) {
-  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return false;
-  struct stat a {}, b {};
-  const bool same = fstat(tty, &a) == 0 && fstat(fd, &b) == 0 && S_ISCHR(b.st_mode) &&
-                    a.st_rdev == b.st_rdev;
-  close(tty);
-  return same;
-}
-
 // Takes every subnegotiation (IAC SB ... IAC SE) off the caller's stream before the telnet
 // parser sees it: the door answers none, and the parser, once its buffer is full, would hand
 // the rest of an over-long one on as keys. Only IAC SE ends one.
@@ -197,7 +186,6 @@ class DescriptorLink : public Link {
     if (rawSet_) tcsetattr(inFd_, TCSANOW, &saved_);
     if (telnet_) telnet_free(telnet_);
     telnet_ = nullptr;
-    if (ignoredHangUp_) sigaction(SIGHUP, &oldHangUp_, nullptr);
     if (owned_) close(inFd_);
   }
 
@@ -215,14 +203,7 @@ class DescriptorLink : public Link {
     if (tcsetattr(inFd_, TCSANOW, &raw) == 0) rawSet_ = true;
     int bits = 0;
     watchCd_ = !(raw.c_cflag & CLOCAL) && ioctl(inFd_, TIOCMGET, &bits) == 0;
-    // The caller's hang-up on our controlling terminal must end the call through the normal
-    // exit (record saved, log written), not kill the process.
-    if (IsControllingTerminal(inFd_)) {
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      sigemptyset(&ignore.sa_mask);
-      if (sigaction(SIGHUP, &ignore, &oldHangUp_) == 0) ignoredHangUp_ = true;
-    }
+    // The hang-up of a controlling terminal, SIGHUP, is the visit's to catch (end_signals.h).
   }
 
   void StartTelnet() {
@@ -318,8 +299,6 @@ class DescriptorLink : public Link {
   bool watchCd_ = false;
   bool afterCr_ = false;
   termios saved_{};
-  bool ignoredHangUp_ = false;
-  struct sigaction oldHangUp_ {};
   telnet_t* telnet_ = nullptr;
   SubnegotiationFilter subnegotiations_;
   std::string received_;

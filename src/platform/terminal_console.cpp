@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/end_signals.h"
 #include "platform/key_decoder.h"
 #include "platform/posix.h"
 #include "platform/terminal_render.h"
@@ -28,8 +29,11 @@ constexpr int kErrFd = 2;
 // A lone ESC is the Escape key once no further byte follows within this time.
 constexpr int kEscapePauseMs = 30;
 // The ending signals and the crashes (an abort, a bad access): each gives the terminal back.
+// SIGHUP and SIGTERM only until a visit catches them to end it itself (end_signals.h).
 constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
                             SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
+
+bool LeftToTheVisit(int sig) { return (sig == SIGHUP || sig == SIGTERM) && EndSignalsCaught(); }
 
 // Changes to the screen are drawn together: at most once in this time, and whenever the door
 // is about to wait.
@@ -165,6 +169,7 @@ class TerminalConsole : public Console {
   void OutliveTerminal() override {
     if (!Usable()) return;
     gOutlive = 1;
+    DivertHangUpsTo(&gHungUp);
     Take();  // from now on a hang-up is caught
   }
 
@@ -188,6 +193,7 @@ class TerminalConsole : public Console {
       taken_ = false;
       GiveBackTerminal();
       gOutlive = 0;
+      DivertHangUpsTo(nullptr);
     }
     if (!watch_.Listening()) ReleaseSignals();
     // The alternate screen is gone with the door's last words (a usage or stage message, the
@@ -196,12 +202,17 @@ class TerminalConsole : public Console {
   }
 
   // A hang-up the signal handler noted: the terminal is gone for good (it answers no more),
-  // or someone sent the signal by hand, which ends the door as it always did.
+  // or someone sent the signal by hand, which ends the visit (or, with no visit catching it,
+  // the door).
   void NoticeHangUp() {
     if (!gHungUp) return;
     gHungUp = 0;
     termios modes{};
     if (tcgetattr(kInFd, &modes) == 0) {
+      if (EndSignalsCaught()) {
+        NoteEndSignal();
+        return;
+      }
       GiveBackTerminal();
       signal(SIGHUP, SIG_DFL);
       raise(SIGHUP);
@@ -242,14 +253,19 @@ class TerminalConsole : public Console {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &gOldActions[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      installed_[i] = !LeftToTheVisit(kSignals[i]);
+      if (installed_[i]) sigaction(kSignals[i], &action, &gOldActions[i]);
+    }
   }
 
+  // A signal the visit has caught since keeps its handler: the visit's end needs it.
   void ReleaseSignals() {
     if (!signalsCaught_) return;
     signalsCaught_ = false;
     for (size_t i = 0; i < std::size(kSignals); ++i)
-      sigaction(kSignals[i], &gOldActions[i], nullptr);
+      if (installed_[i] && !LeftToTheVisit(kSignals[i]))
+        sigaction(kSignals[i], &gOldActions[i], nullptr);
   }
 
   std::string KeyboardKey() {
@@ -301,6 +317,7 @@ class TerminalConsole : public Console {
   bool taken_ = false;
   bool gone_ = false;
   bool signalsCaught_ = false;
+  bool installed_[std::size(kSignals)] = {};
   mutable bool keyboardWatched_ = false;
   ScreenModel screen_;
   std::optional<ScreenModel> shown_;

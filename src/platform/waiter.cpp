@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/end_signals.h"
 #include "platform/posix.h"
 #include "platform/waiter.h"
 
@@ -20,15 +21,23 @@ int TimeoutMs(double seconds) {
 
 class PollWaiter : public Waiter {
  public:
-  // A signal ends the wait early; the caller's loop looks again and waits on.
+  // A signal ends the wait early; the caller's loop looks again and waits on. SIGHUP and
+  // SIGTERM, once caught, also reach a wait that begins after them, through their pipe; each
+  // wakes one wait only.
   void WaitForInputOrRoom(double seconds, int fdA, int fdB, int outFd) override {
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t n = 0;
     for (int fd : {fdA, fdB})
       if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
     if (outFd >= 0) fds[n++] = pollfd{outFd, POLLOUT, 0};
-    poll(n ? fds : nullptr, n, TimeoutMs(seconds));
+    const int wake = EndSignalFd();
+    if (wake >= 0) fds[n++] = pollfd{wake, POLLIN, 0};
+    if (poll(n ? fds : nullptr, n, TimeoutMs(seconds)) > 0 && wake >= 0 && fds[n - 1].revents)
+      TakeEndSignalWakeUps();
   }
+
+  void CatchEndSignals() override { pr::CatchEndSignals(); }
+  bool TakeEndSignal() override { return pr::TakeEndSignal(); }
 };
 
 }  // namespace

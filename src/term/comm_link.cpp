@@ -106,12 +106,18 @@ void FossilLine(Door& door, const std::string& text) {
 }  // namespace
 
 void OpenCommLink(Door& door) {
-  if (door.term.localMode) return;
+  // From here on a visit is on: a host that hangs the caller's terminal up or tells the door
+  // to stop (SIGHUP, SIGTERM) ends it as a lost carrier, at the next carrier check.
+  if (door.term.localMode) {
+    door.os.waiter.CatchEndSignals();
+    return;
+  }
   const LinkRequest request{PortOf(door), door.config.irqSetting, door.term.fossilInUse};
   if (door.term.fossilInUse) {
     if (const int status = FossilStatus(door, request.port); status != kFossilAnswer)
       NoFossilDriver(door, status);
   }
+  door.os.waiter.CatchEndSignals();
   // The BBS handed the caller over on our own standard input/output: the terminal there is
   // the caller's, not the sysop's. Another inherited descriptor leaves the console alone.
   if (IsOwnStandardLine(request.port)) door.os.console.ReleaseTerminal();
@@ -129,8 +135,13 @@ void OpenCommLink(Door& door) {
 }
 
 void CheckCarrier(Door& door) {
-  if (!door.term.portOpen || door.term.localMode || !door.link) return;
-  if (!door.link->CarrierLost()) return;
+  if (door.os.waiter.TakeEndSignal()) {
+    // The caller is gone, or is to be, whatever the line still reports: nothing more is sent.
+    if (door.link) door.link->Drop();
+  } else {
+    if (!door.term.portOpen || door.term.localMode || !door.link) return;
+    if (!door.link->CarrierLost()) return;
+  }
   door.term.localMode = true;
   // The exit procedure and the fatal report finish what they began, on the local screen.
   if (door.run.exiting || door.run.reported) return;

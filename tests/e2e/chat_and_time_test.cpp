@@ -1,9 +1,13 @@
 // A remote caller's visit under the sysop's and the clock's control: the sysop's chat, the
 // time limit, the inactivity time-out, a caller who hangs up during the game or stops
-// reading, the sysop's terminal going away, and what the caller's line carries.
+// reading, the host ending the visit with a signal, the sysop's terminal going away, and what
+// the caller's line carries.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,17 +20,12 @@
 #include "door_dir.h"
 #include "door_process.h"
 #include "door_steps.h"
+#include "standings/player_file.h"
+#include "term/formatting.h"
 #include "terminal_screen.h"
 
 namespace pr::e2e {
 namespace {
-
-// The board of a fresh hand: every tile plain, the cursor on tile 1.
-bool ShowsFreshBoard(const TerminalScreen& screen) {
-  for (int tile = 2; tile <= 9; ++tile)
-    if (TileColour(screen, tile) != 15) return false;
-  return TileColour(screen, 1) == 12;
-}
 
 // The screen a stream of output leaves, up to the end of the first occurrence of the text;
 // nullptr when the text never came.
@@ -89,9 +88,21 @@ class RemoteVisitTest : public testing::Test {
     dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
     DoorOptions options = DoorIn(dir, {}, std::move(fakeTime));
     options.caller = line;
-    options.callerFd = 3;
+    options.callerFd = line == CallerKind::kControllingPty ? 0 : 3;
     door = std::make_unique<DoorProcess>(options);
   }
+
+  // As a host's door runner starts a door of configuration STDIO: the caller's terminal is
+  // the door's controlling terminal and its standard input/output.
+  void StartOnTheHostsTerminal(bool multiNode = false) {
+    auto config = StandardConfig();
+    config[0] = "STDIO";
+    config[1] = multiNode ? "Y" : "N";
+    dir.WriteConfig(config);
+    Start(45, kFirstOfApril, CallerKind::kControllingPty);
+  }
+
+  void Signal(int number) { ASSERT_EQ(kill(door->DoorPid(), number), 0); }
 
   // A clock that runs fast needs the preloaded library: the faketime command alone takes
   // only a start time here.
@@ -116,7 +127,8 @@ class RemoteVisitTest : public testing::Test {
         !shown)
       return shown;
     // The hand is counted once the board is drawn, before the door waits for his key.
-    if (!door->WaitUntilReady(3)) return testing::AssertionFailure() << "no wait on the board";
+    if (!door->WaitUntilReady(door->DoorCallerFd()))
+      return testing::AssertionFailure() << "no wait on the board";
     return testing::AssertionSuccess();
   }
 
@@ -130,6 +142,40 @@ class RemoteVisitTest : public testing::Test {
     EXPECT_EQ(players[0].handsPlayed[1], 1);
     EXPECT_EQ(players[0].daysPlayed, 1);
     EXPECT_EQ(players[0].lastPlayed, "04-01-1996");
+  }
+
+  // The record and the bulletins hold the points the caller had when his visit ended.
+  void ExpectPointsSaved(int points) {
+    ASSERT_NO_FATAL_FAILURE(ExpectRecordWithTheHandBegun());
+    const PlayerRecord& player = dir.Players()[0];
+    EXPECT_EQ(player.dailyScore[1], ToCurrency(points));
+    EXPECT_EQ(player.monthlyScore, ToCurrency(points));
+    const std::string shown = FormatThousands(std::to_string(points));
+    for (const char* bulletin : {"BULL.ASC", "BULL.ANS"})
+      EXPECT_NE(dir.Read(bulletin).find(shown), std::string::npos)
+          << bulletin << " without " << shown << ":\n" << dir.Read(bulletin);
+  }
+
+  // The caller's terminal has the modes it was made with: the door gave it back as found.
+  void ExpectTerminalAsFound() {
+    termios now{}, made{};
+    ASSERT_TRUE(door->CallerModes(now));
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(slave, &made), 0);
+    close(master);
+    close(slave);
+    EXPECT_EQ(now.c_iflag, made.c_iflag);
+    EXPECT_EQ(now.c_oflag, made.c_oflag);
+    EXPECT_EQ(now.c_lflag, made.c_lflag);
+    EXPECT_EQ(now.c_cflag, made.c_cflag);
+  }
+
+  // The door has the caller's terminal in raw mode: there is something to give back.
+  void ExpectTerminalTaken() {
+    termios now{};
+    ASSERT_TRUE(door->CallerModes(now));
+    EXPECT_FALSE(now.c_lflag & (ICANON | ECHO)) << "the caller's terminal is not raw";
   }
 
   // The log of the one visit: its OUT line's time and text.
@@ -277,6 +323,71 @@ TEST_F(RemoteVisitTest, HangingUpDuringTheHandSavesTheRecord) {
   EXPECT_TRUE(ShowsTheUpdateOnce(door->Transcript()));
   ExpectOutLine("14:05", "14:06", "Carrier Dropped");
   ExpectRecordWithTheHandBegun();
+}
+
+// A host that gives the caller a pseudo-terminal closes it when he hangs up, and the door,
+// whose controlling terminal it is, gets SIGHUP: the visit ends as a lost carrier, with the
+// hand's points saved and shown in the bulletins.
+TEST_F(RemoteVisitTest, TheHostClosingTheCallersTerminalMidHandSavesThePointsSoFar) {
+  StartOnTheHostsTerminal();
+  ASSERT_TRUE(ToTheBoard());
+  int points = 0;
+  ASSERT_TRUE(CallerShutsOneThrow(*door, dir, points));
+  ASSERT_TRUE(door->WaitUntilReady(0));
+  door->HangUp();
+  EXPECT_TRUE(door->ExitsCleanly());
+  ExpectOutLine("14:05", "14:06", "Carrier Dropped");
+  ExpectPointsSaved(points);
+}
+
+// A host ends a door with SIGTERM: at the opening menu that is a lost carrier too, and the
+// caller's terminal, still open, gets its modes back.
+TEST_F(RemoteVisitTest, TheHostsSigtermAtTheOpeningMenuEndsTheVisitAsALostCarrier) {
+  StartOnTheHostsTerminal();
+  ASSERT_TRUE(ToTheMenu());
+  ASSERT_TRUE(door->WaitUntilReady(0));
+  ExpectTerminalTaken();
+  Signal(SIGTERM);
+  EXPECT_TRUE(door->ExitsCleanly());
+  ExpectOutLine("14:05", "14:06", "Carrier Dropped");
+  ExpectTerminalAsFound();
+}
+
+// SIGHUP sent by hand while the caller's line stays open ends the hand as a hang-up does.
+TEST_F(RemoteVisitTest, ASighupFromTheHostMidHandSavesThePointsAndGivesTheTerminalBack) {
+  StartOnTheHostsTerminal();
+  ASSERT_TRUE(ToTheBoard());
+  int points = 0;
+  ASSERT_TRUE(CallerShutsOneThrow(*door, dir, points));
+  ASSERT_TRUE(door->WaitUntilReady(0));
+  Signal(SIGHUP);
+  EXPECT_TRUE(door->ExitsCleanly());
+  ExpectOutLine("14:05", "14:06", "Carrier Dropped");
+  ExpectPointsSaved(points);
+  ExpectTerminalAsFound();
+}
+
+// Another node holds the player file, so the exit's save waits while the host keeps sending
+// SIGHUP and SIGTERM: none of them kills the door or starts the exit again.
+TEST_F(RemoteVisitTest, SignalsDuringTheExitNeitherKillTheDoorNorRepeatTheExit) {
+  StartOnTheHostsTerminal(true);
+  ASSERT_TRUE(ToTheBoard());
+  int points = 0;
+  ASSERT_TRUE(CallerShutsOneThrow(*door, dir, points));
+  ASSERT_TRUE(door->WaitUntilReady(0));
+  const int held = open((dir.Path() / "PIP-RUSH.DAT").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  Signal(SIGHUP);
+  // The door retries its save while the file is held; the signals fall into that.
+  for (int i = 0; i < 15 && door->Running(); ++i) {
+    door->Drain(0.1);
+    Signal(i % 2 ? SIGHUP : SIGTERM);
+  }
+  close(held);
+  EXPECT_TRUE(door->ExitsCleanly(10));
+  ExpectOutLine("14:05", "14:06", "Carrier Dropped");
+  ExpectPointsSaved(points);
 }
 
 // A caller whose client keeps the connection but reads nothing more: once his line has

@@ -132,7 +132,8 @@ DoorProcess::~DoorProcess() {
     kill(pid_, SIGKILL);
     Reap(true);
   }
-  for (int fd : {master_, slave_, caller_, callerWrite_, callerSlave_, callerPipeIn_, pidfd_})
+  for (int fd : {master_, slave_, caller_, callerWrite_, callerSlave_, callerPipeIn_, errors_,
+                 errorsInChild_, pidfd_})
     if (fd >= 0) close(fd);
 }
 
@@ -151,6 +152,13 @@ void DoorProcess::Start() {
     tcgetattr(callerSlave, &raw);
     cfmakeraw(&raw);
     tcsetattr(callerSlave, TCSANOW, &raw);
+  } else if (options_.caller == CallerKind::kControllingPty) {
+    // A host's door runner leaves the new terminal in the modes it was made with.
+    if (openpty(&caller_, &callerSlave, nullptr, nullptr, nullptr) != 0) Fail("openpty");
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) Fail("pipe");
+    errors_ = errors[0];
+    errorsInChild_ = errors[1];
   } else if (options_.caller == CallerKind::kTelnetSocket) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) Fail("socketpair");
@@ -165,13 +173,18 @@ void DoorProcess::Start() {
     caller_ = fromDoor[0];
     callerSlave = fromDoor[1];  // the door's standard output
   }
+  const bool sysopTerminal = options_.caller != CallerKind::kControllingPty;
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) Fail("openpty");
+  if (sysopTerminal && openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) Fail("openpty");
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
   if (pid_ == 0) {
+    if (!sysopTerminal) {
+      TakeCallerAsTerminal(callerSlave);
+      ExecChild(-1);
+    }
     close(master_);
     if (login_tty(slave_) != 0) _exit(125);
     if (options_.nullInput) {
@@ -181,20 +194,36 @@ void DoorProcess::Start() {
     }
     ExecChild(callerSlave);
   }
-  masterOpen_ = true;
-  SetNonBlocking(master_);
+  masterOpen_ = sysopTerminal;
+  if (sysopTerminal) SetNonBlocking(master_);
+  if (errorsInChild_ >= 0) {
+    close(std::exchange(errorsInChild_, -1));
+    SetNonBlocking(errors_);
+  }
   if (namedSlave >= 0) {
     callerSlave_ = namedSlave;
     SetNonBlocking(caller_);
     callerOpen_ = true;
   } else if (callerSlave >= 0) {
-    if (options_.caller == CallerKind::kPty) callerSlave_ = callerSlave;
-    else close(callerSlave);
+    if (options_.caller == CallerKind::kPty || options_.caller == CallerKind::kControllingPty)
+      callerSlave_ = callerSlave;
+    else
+      close(callerSlave);
     SetNonBlocking(caller_);
     if (callerWrite_ >= 0) SetNonBlocking(callerWrite_);
     callerOpen_ = true;
   }
   pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+void DoorProcess::TakeCallerAsTerminal(int callerSlave) {
+  // As a host's door runner does: a session of its own, the terminal opened by name and made
+  // the controlling one, on standard input and output.
+  const char* name = ttyname(callerSlave);
+  if (setsid() < 0 || !name) _exit(125);
+  const int tty = open(name, O_RDWR);
+  if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
+  if (dup2(tty, 0) != 0 || dup2(tty, 1) != 1 || dup2(errorsInChild_, 2) != 2) _exit(125);
 }
 
 void DoorProcess::ExecChild(int callerSlave) {
@@ -539,6 +568,27 @@ void DoorProcess::ReadCaller() {
   }
 }
 
+void DoorProcess::ReadErrors() {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(errors_, buffer, sizeof buffer);
+    if (n > 0) {
+      errorOutput_.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    close(std::exchange(errors_, -1));
+    return;
+  }
+}
+
+bool DoorProcess::CallerModes(termios& modes) const {
+  const bool terminal =
+      options_.caller == CallerKind::kPty || options_.caller == CallerKind::kControllingPty;
+  return terminal && caller_ >= 0 && tcgetattr(caller_, &modes) == 0;
+}
+
 std::string DoorProcess::TakeTelnetCommands(std::string_view data) {
   std::string plain;
   std::string& command = telnetPending_;  // a command cut off by the end of the last read
@@ -584,8 +634,8 @@ void DoorProcess::Reap(bool block) {
 }
 
 bool DoorProcess::PumpOnce(int timeoutMs) {
-  pollfd fds[3];
-  int n = 0, sysopAt = -1, callerAt = -1, exitAt = -1;
+  pollfd fds[4];
+  int n = 0, sysopAt = -1, callerAt = -1, errorsAt = -1, exitAt = -1;
   if (masterOpen_) {
     sysopAt = n;
     fds[n++] = {master_, POLLIN, 0};
@@ -593,6 +643,10 @@ bool DoorProcess::PumpOnce(int timeoutMs) {
   if (callerOpen_ && callerReading_) {
     callerAt = n;
     fds[n++] = {caller_, POLLIN, 0};
+  }
+  if (errors_ >= 0) {
+    errorsAt = n;
+    fds[n++] = {errors_, POLLIN, 0};
   }
   if (!status_ && pidfd_ >= 0) {
     exitAt = n;
@@ -606,6 +660,7 @@ bool DoorProcess::PumpOnce(int timeoutMs) {
   if (ready > 0) {
     if (sysopAt >= 0 && fds[sysopAt].revents) ReadSysop();
     if (callerAt >= 0 && fds[callerAt].revents) ReadCaller();
+    if (errorsAt >= 0 && fds[errorsAt].revents) ReadErrors();
   }
   if (exitAt >= 0 ? (ready > 0 && fds[exitAt].revents) : !status_) Reap(false);
   return true;
@@ -672,6 +727,7 @@ std::string DoorProcess::Failure(std::string_view what) const {
   out << "waited for " << what << " (" << (status_ ? status_->Describe() : "running")
       << "); the sysop's screen:\n"
       << screen_->Dump();
+  if (!errorOutput_.empty()) out << "its standard error:\n" << errorOutput_;
   if (callerScreen_) out << "the caller's screen:\n" << callerScreen_->Dump();
   return out.str();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <functional>
@@ -61,6 +62,10 @@ enum class CallerKind {
   kPty,           // a serial-like line: a raw pseudo-terminal
   kTelnetSocket,  // a socket; telnet commands from the door are taken off the stream
   kPipe,          // two pipes, one each way: always on standard input/output
+  // The caller's pseudo-terminal as host door runners hand it over: the door's controlling
+  // terminal (a session of its own) and its standard input/output, in the modes a new
+  // terminal has; standard error a pipe (ErrorOutput). There is no sysop's terminal.
+  kControllingPty,
 };
 
 // A caller's pseudo-terminal made before the door starts, raw as a serial line: the test names
@@ -126,10 +131,16 @@ class DoorProcess {
   bool FloodCallerUntil(std::string_view bytes, const std::function<bool()>& enough,
                         double seconds = kStepSeconds);
   const std::string& CallerTranscript() const { return callerTranscript_; }
+  // What the door wrote to standard error (kControllingPty).
+  const std::string& ErrorOutput() const { return errorOutput_; }
+  // The modes of the caller's terminal now, as the door's side of it sees them; false when
+  // they cannot be read (no caller's terminal, or it is closed).
+  bool CallerModes(termios& modes) const;
   // The door's descriptor for the caller's line: callerFd, or the one the door opened the
   // named device on (-1 while it has not).
   int DoorCallerFd() const;
-  // Drops the caller's line as a modem losing carrier would.
+  // Drops the caller's line as a modem losing carrier would; a pseudo-terminal is closed on
+  // the test's side, as a host closes it when the caller drops.
   void HangUp();
   // The caller's reading end goes away while his keys may still come: a pipe closed, a
   // socket shut down for reading. The door learns it only from its writes.
@@ -173,10 +184,13 @@ class DoorProcess {
  private:
   void Start();
   void ExecChild(int callerSlave);
+  // In the child of a kControllingPty door: the caller's terminal becomes its own.
+  void TakeCallerAsTerminal(int callerSlave);
   // One poll over every line and the process; false when nothing is left to wait for.
   bool PumpOnce(int timeoutMs);
   void ReadSysop();
   void ReadCaller();
+  void ReadErrors();
   // The door's telnet negotiation taken off the caller's stream; the data bytes stay.
   std::string TakeTelnetCommands(std::string_view data);
   void Reap(bool block);
@@ -202,6 +216,9 @@ class DoorProcess {
   int callerWrite_ = -1;  // the caller's writing end when the line is two pipes
   int callerSlave_ = -1;  // likewise, for a caller on a pseudo-terminal
   int callerPipeIn_ = -1;  // a kPipe line in the child: the door's standard input
+  int errors_ = -1;        // the reading end of the door's standard error (kControllingPty)
+  int errorsInChild_ = -1;
+  std::string errorOutput_;
   std::string callerDevicePath_;  // the slave the door opens by name
   int pidfd_ = -1;
   bool masterOpen_ = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "term/formatting.h"
+
 namespace pr::e2e {
 
 DoorOptions DoorIn(const DoorDir& dir, std::vector<std::string> args, std::string fakeTime) {
@@ -106,6 +108,52 @@ int DieFace(const TerminalScreen& screen, int die) {
 
 std::string ScoreText(const TerminalScreen& screen, int row) {
   return TrimmedText(screen, row, 59, 12);
+}
+
+bool ShowsFreshBoard(const TerminalScreen& screen) {
+  for (int tile = 2; tile <= 9; ++tile)
+    if (TileColour(screen, tile) != 15) return false;
+  return TileColour(screen, 1) == 12;
+}
+
+testing::AssertionResult CallerShutsOneThrow(DoorProcess& door, const DoorDir& dir, int& points) {
+  points = 0;
+  const TerminalScreen& screen = door.CallerScreen();
+  door.SendCaller(" ");
+  if (auto thrown = door.WaitUntil(
+          [&] {
+            return DieFace(screen, 1) >= 1 && DieFace(screen, 2) >= 1 &&
+                   TrimmedText(screen, 5, 10, 14).empty();
+          },
+          "both dice thrown on the caller's screen");
+      !thrown)
+    return thrown;
+  const int die1 = DieFace(screen, 1), die2 = DieFace(screen, 2);
+  if (die1 == die2) {
+    if (auto asked = door.WaitForCaller(Sample(dir, 28)); !asked) return asked;
+    door.SendCaller("P");
+  }
+  const int total = die1 + die2;
+  const std::vector<int> tiles = total <= 9 ? std::vector<int>{total} : std::vector<int>{total - 9, 9};
+  int cursor = 1;
+  for (const int tile : tiles) {
+    // Right steps through the numbers; 5 picks the tile under the cursor.
+    door.SendCaller(std::string(static_cast<size_t>((tile - cursor + 9) % 9), '6'));
+    const std::string which = "tile " + std::to_string(tile);
+    if (auto on = door.WaitUntil([&] { return TileColour(screen, tile) == 12; },
+                                 "the cursor on " + which + " on the caller's screen");
+        !on)
+      return on;
+    door.SendCaller("5");
+    if (auto picked = door.WaitUntil([&] { return TileColour(screen, tile) == 8; }, which + " picked");
+        !picked)
+      return picked;
+    cursor = tile;
+  }
+  points = 100 * total;
+  const std::string shown = FormatThousands(std::to_string(points));
+  return door.WaitUntil([&] { return ScoreText(screen, 21) == shown; },
+                        shown + " as the day's score on the caller's screen");
 }
 
 std::string TrimmedText(const TerminalScreen& screen, int row, int col, int length) {

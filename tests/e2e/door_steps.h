@@ -39,6 +39,11 @@ int TileColour(const TerminalScreen& screen, int tile);
 int DieFace(const TerminalScreen& screen, int die);
 // The text of a score field (row 21 the day, 22 the month), trimmed.
 std::string ScoreText(const TerminalScreen& screen, int row);
+// The board of a fresh hand: every tile plain, the cursor on tile 1.
+bool ShowsFreshBoard(const TerminalScreen& screen);
+// On a board waiting for the throw, the caller throws and shuts tiles that add up to it (a
+// double is played as it is); points is what the throw scored, shown as the day's score.
+testing::AssertionResult CallerShutsOneThrow(DoorProcess& door, const DoorDir& dir, int& points);
 
 // The sysop's screen as the door drew it, before its last words are left on his own
 // terminal: the exit's update block once, followed by its closing lines.

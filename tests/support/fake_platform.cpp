@@ -55,7 +55,7 @@ double FakeLink::Now() const { return clock_ ? clock_->Elapsed() : 0; }
 
 void FakeLink::Send(std::string_view bytes) {
   sent_ += bytes;  // every byte the door sends, also to a line that is gone
-  if (!CarrierLost()) queued_ += bytes;
+  if (!CarrierLost() && !dropped_) queued_ += bytes;  // a dropped line takes nothing more
 }
 
 bool FakeLink::HasRoom() const {
@@ -127,6 +127,12 @@ Inherited FakeLinkOpener::Inspect(int fd) {
   return found == descriptors_.end() ? Inherited::kClosed : found->second;
 }
 
+bool FakeWaiter::TakeEndSignal() {
+  if (!endSignalsCaught_ || !endSignalAt_ || *endSignalAt_ > clock_.Elapsed()) return false;
+  endSignalAt_.reset();
+  return true;
+}
+
 void FakeWaiter::WaitForInputOrRoom(double seconds, int fdA, int fdB, int outFd) {
   ++waits_;
   // A door waiting for keys no test will type would wait forever in fake time.
@@ -143,6 +149,7 @@ void FakeWaiter::WaitForInputOrRoom(double seconds, int fdA, int fdB, int outFd)
   if (link_ && outFd == kFakeLinkOutFd) {
     if (auto r = link_->NextRoomAt()) target = std::min(target, std::max(*r, clock_.Elapsed()));
   }
+  if (endSignalAt_ && endSignalsCaught_) target = std::min(target, std::max(*endSignalAt_, clock_.Elapsed()));
   // A loop that waits again and again for what is already there never lets time move.
   stillWaits_ = target > clock_.Elapsed() ? 0 : stillWaits_ + 1;
   if (stillWaits_ > kSpinWaits) throw std::runtime_error("the door is spinning on its waits");

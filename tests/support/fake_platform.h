@@ -163,8 +163,14 @@ class FakeWaiter : public Waiter {
   static constexpr int kSpinWaits = 100000;
   FakeWaiter(FakeClock& clock, FakeConsole& console) : clock_(clock), console_(console) {}
   void WaitForInputOrRoom(double seconds, int fdA, int fdB, int outFd) override;
+  void CatchEndSignals() override { endSignalsCaught_ = true; }
+  bool TakeEndSignal() override;
   FakeLink* link_ = nullptr;
   int waits_ = 0;
+  bool endSignalsCaught_ = false;
+  // SIGHUP or SIGTERM from the host at this moment of the fake clock: it ends the wait then,
+  // and TakeEndSignal reports it from then on, once.
+  std::optional<double> endSignalAt_;
 
  private:
   int stillWaits_ = 0;

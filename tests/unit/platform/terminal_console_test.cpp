@@ -21,7 +21,7 @@
 namespace pr {
 namespace {
 
-enum class Ending { kRestore, kExit, kSignal, kAbort, kReleased, kOutlive, kBatched };
+enum class Ending { kRestore, kExit, kSignal, kAbort, kReleased, kOutlive, kBatched, kVisit };
 
 // The write calls this process has made, from /proc.
 long OwnWriteCalls() {
@@ -69,6 +69,27 @@ long OwnWriteCalls() {
   _exit(console.InputFd() < 0 ? 0 : 4);
 }
 
+// A door whose visit has caught SIGHUP and SIGTERM, its caller on another line: exits 0 when
+// its terminal went away and no end came, 5 with the terminal given back when an end came, 4
+// when neither did.
+[[noreturn]] void VisitChild(Console& console) {
+  auto waiter = MakePollWaiter();
+  waiter->CatchEndSignals();
+  console.OutliveTerminal();
+  console.Screen().Write("Hello");
+  console.Present();
+  for (int i = 0; i < 100; ++i) {
+    waiter->WaitForInput(0.05, console.InputFd(), -1);
+    console.ReadKey();
+    if (waiter->TakeEndSignal()) {
+      console.Restore();
+      _exit(5);
+    }
+    if (console.InputFd() < 0) _exit(0);
+  }
+  _exit(4);
+}
+
 // The door's side: draws, reports the first key on the screen, then ends as told.
 [[noreturn]] void ConsoleChild(Ending ending) {
   setenv("TERM", "xterm-256color", 1);
@@ -76,6 +97,7 @@ long OwnWriteCalls() {
   auto console = MakeTerminalConsole();
   if (ending == Ending::kOutlive) OutlivingChild(*console);
   if (ending == Ending::kBatched) BatchedChild(*console);
+  if (ending == Ending::kVisit) VisitChild(*console);
   if (ending == Ending::kReleased) {
     console->ReleaseTerminal();
     console->Screen().Write("hidden");
@@ -235,6 +257,38 @@ TEST_F(ConsolePtyTest, AHangUpSignalSentByHandStillEndsTheDoor) {
   const int status = Wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP);
   EXPECT_TRUE(Modes().c_lflag & ICANON);
+}
+
+// During a visit the sysop closing his terminal window is still no end of it.
+TEST_F(ConsolePtyTest, DuringAVisitTheSysopsTerminalClosingEndsNothing) {
+  Start(Ending::kVisit);
+  ASSERT_TRUE(WaitFor("Hello"));
+  close(master_);
+  master_ = -1;
+  const int status = Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status") << " "
+      << WEXITSTATUS(status);
+}
+
+// During a visit SIGHUP by hand and SIGTERM end the visit, not the process, whatever handlers
+// the console has put in place for its terminal.
+TEST_F(ConsolePtyTest, DuringAVisitSignalsByHandEndTheVisitNotTheDoor) {
+  for (const int signal : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    output_.clear();
+    Start(Ending::kVisit);
+    ASSERT_TRUE(WaitFor("Hello"));
+    kill(pid_, signal);
+    EXPECT_TRUE(WaitFor("\x1b[?1049l"));
+    const int status = Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5)
+        << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status") << " "
+        << WEXITSTATUS(status);
+    EXPECT_TRUE(Modes().c_lflag & ICANON);
+    close(master_);
+    master_ = -1;
+  }
 }
 
 }  // namespace

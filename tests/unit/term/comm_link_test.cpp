@@ -185,6 +185,54 @@ TEST_F(CommLinkTest, CarrierLossShowsMessage21LocallyAndLeavesWithReason8) {
   EXPECT_EQ(Cells(10, 1, 12), "Carrier lost");
 }
 
+// The host hangs the caller's terminal up or stops the door (SIGHUP, SIGTERM) while the door
+// waits for a key: the wait ends at that moment, and the visit as a lost carrier, with the
+// line dropped whatever it still reports; at the sysop's own keyboard the same.
+TEST_F(CommLinkTest, TheHostsEndSignalEndsTheWaitForAKeyAsALostCarrier) {
+  for (const bool remote : {true, false}) {
+    SCOPED_TRACE(remote ? "a caller on the line" : "local play");
+    FakeWorld other;
+    other.InstallData();
+    Door& visit = *other.door;
+    visit.term.localMode = !remote;
+    visit.config.portSetting = "fd3";
+    OpenCommLink(visit);
+    ASSERT_TRUE(other.waiter.endSignalsCaught_);
+    auto* link = static_cast<FakeLink*>(visit.link.get());
+    if (link) other.waiter.link_ = link;
+    ASSERT_EQ(link != nullptr, remote);
+    other.waiter.endSignalAt_ = other.clock.Elapsed() + 10;
+    const double start = other.clock.Elapsed();
+    EXPECT_EQ(EndReasonOf([&] { GetKey(visit, KeyFilter::kAny); }), kExitCarrier);
+    EXPECT_NEAR(other.clock.Elapsed() - start, 10, 0.05);
+    EXPECT_TRUE(visit.term.localMode);
+    EXPECT_TRUE(!link || link->dropped_);
+  }
+}
+
+// While the exit runs, the host's signal only silences the line: the exit is not begun again.
+TEST_F(CommLinkTest, DuringTheExitTheHostsEndSignalOnlySilencesTheLine) {
+  PieceLink& link = Caller();
+  world.waiter.CatchEndSignals();
+  world.waiter.endSignalAt_ = world.clock.Elapsed();
+  door.run.exiting = true;
+  PutText(door, "closing", At{1, 1}, Colour{7, 0});
+  EXPECT_TRUE(link.dropped_);
+  EXPECT_EQ(link.Pending(), 0u);
+  EXPECT_TRUE(door.term.localMode);
+  EXPECT_EQ(Cells(1, 1, 7), "closing");
+}
+
+// A door that fails to find its FOSSIL driver never began a visit: the host's signal still
+// ends it as a signal does.
+TEST_F(CommLinkTest, NoVisitCatchesTheEndSignalsBeforeItsLineIsSettled) {
+  world.links.descriptors_[0] = Inherited::kOther;
+  door.config.portSetting = "1";
+  door.term.fossilInUse = true;
+  EXPECT_THROW(OpenCommLink(door), DoorError);
+  EXPECT_FALSE(world.waiter.endSignalsCaught_);
+}
+
 TEST_F(CommLinkTest, ACallerOnALineOfHisOwnOutlivesTheSysopsTerminal) {
   for (const char* setting : {"fd3", "1"}) {
     FakeWorld other;
