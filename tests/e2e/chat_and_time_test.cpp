@@ -147,7 +147,7 @@ class RemoteVisitTest : public testing::Test {
   // The record and the bulletins hold the points the caller had when his visit ended.
   void ExpectPointsSaved(int points) {
     ASSERT_NO_FATAL_FAILURE(ExpectRecordWithTheHandBegun());
-    const PlayerRecord& player = dir.Players()[0];
+    const PlayerRecord player = dir.Players()[0];
     EXPECT_EQ(player.dailyScore[1], ToCurrency(points));
     EXPECT_EQ(player.monthlyScore, ToCurrency(points));
     const std::string shown = FormatThousands(std::to_string(points));

@@ -1,5 +1,6 @@
 // The real program in a pseudo-terminal (the sysop's console), optionally with a caller on a
-// second line, read back through terminal screens.
+// second line, or with the caller's terminal as its only one, as a host's door runner starts
+// it; read back through terminal screens.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -179,6 +179,20 @@ TEST(DoorProcessTest, HangingUpEndsTheCallersLine) {
   EXPECT_TRUE(p.WaitFor("line gone"));
 }
 
+// As a host's door runner: the caller's terminal is the program's controlling one, so
+// closing it sends the program SIGHUP; standard error is kept apart.
+TEST(DoorProcessTest, TheCallersTerminalAsTheControllingOne) {
+  DoorOptions options = Shell("printf 'on error' >&2; read x; printf 'got:%s' \"$x\"; sleep 5");
+  options.caller = CallerKind::kControllingPty;
+  DoorProcess p(options);
+  p.SendCaller("hi\n");
+  ASSERT_TRUE(p.WaitForCaller("got:hi"));
+  EXPECT_TRUE(p.WaitUntil([&] { return p.ErrorOutput() == "on error"; }, "the error output"));
+  EXPECT_FALSE(p.CallerScreen().Contains("on error"));
+  p.HangUp();
+  EXPECT_EQ(p.WaitExit(), ExitStatus::Signalled(SIGHUP));
+}
+
 TEST(DoorProcessTest, TelnetCommandsAreTakenOffTheCallersStream) {
   DoorOptions options = Shell("printf '\\377\\373\\001\\377\\372\\037\\000\\120\\377\\360"
                               "hi\\377\\377there'; sleep 5");
