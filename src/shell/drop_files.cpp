@@ -53,9 +53,9 @@ struct Handover {
   std::optional<PortTarget> line;
 };
 
-// The alias when it was asked for and is not blank, otherwise the name.
+// The alias when it was asked for and is not blank as shown, otherwise the name.
 std::string NameOrAlias(const std::string& name, const std::string& alias, bool useAlias) {
-  return useAlias && !Trim(alias).empty() ? alias : name;
+  return useAlias && !Trim(BlankControlBytes(alias)).empty() ? alias : name;
 }
 
 std::string CallInfoSpeed(int code) {
@@ -233,7 +233,9 @@ DropCaller ReadDropFile(Door& door) {
       throw DoorError(kErrDoorRaised, "drop file format of " + config.dropFileName);
   }
 
-  DropCaller caller{.userName = UpperCase(Trim(values.name)),
+  // What the drop file says is shown to callers and written to the log and the player file:
+  // its control bytes are blanked before anything else reads it.
+  DropCaller caller{.userName = UpperCase(Trim(BlankControlBytes(values.name))),
                     .minutes = values.minutes,
                     .ansi = values.ansi,
                     .rip = values.rip,
@@ -246,6 +248,8 @@ DropCaller ReadDropFile(Door& door) {
   } else if (format == DropFormat::kDorinfo) {
     caller.speedText = DorinfoSpeed(line);
   }
+  if (caller.speedText) caller.speedText = Trim(BlankControlBytes(*caller.speedText));
+  if (caller.nodeText) caller.nodeText = Trim(BlankControlBytes(*caller.nodeText));
   return caller;
 }
 

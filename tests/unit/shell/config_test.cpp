@@ -112,6 +112,20 @@ TEST_F(ConfigTest, CutsTheCommentTo50Characters) {
   EXPECT_EQ(door.config.comment, std::string(50, 'a'));
 }
 
+// The names and texts the door shows to callers and writes to the log keep no control byte;
+// a CP437 letter stays.
+TEST_F(ConfigTest, TheShownLinesHaveTheirControlBytesBlanked) {
+  ConfigWith({{3, "\tThe Dice\x1b[2JDen\x07"},
+              {4, "Ann\x1b]0;x\x07Sysop"},
+              {10, "Synchro\x7fnet\x84"},
+              {11, "Roll\x0cwell!\x1b"}});
+  ReadConfig(door);
+  EXPECT_EQ(door.config.bbsName, "The Dice [2JDen");
+  EXPECT_EQ(door.config.sysopName, "Ann ]0;x Sysop");
+  EXPECT_EQ(door.config.bbsType, "Synchro net\x84");
+  EXPECT_EQ(door.config.comment, "Roll well!");
+}
+
 TEST_F(ConfigTest, TakesLongLinesWhole) {
   const std::string longName(10000, 'x');
   ConfigWith({{3, longName}, {11, std::string(10000, 'c')}});
