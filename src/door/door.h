@@ -82,6 +82,7 @@ struct TermState {
   // stops ShowMessage when it is one of hotKeys.
   std::optional<Key> hotKey;
   double lastActivity = 0;  // the clock's monotonic reading at the last key
+  std::string callerAhead;  // the caller's bytes read after an ESC that were no cursor key
   bool chatEnded = false;
   bool sending = false;    // the caller's output is being written: a nested send only queues
   bool chatAsked = false;  // F7 came while the door waited to send: the next key wait chats

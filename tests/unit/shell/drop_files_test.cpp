@@ -449,6 +449,31 @@ TEST(Door32SysTest, ReadsEachLine) {
   }
 }
 
+// Hosts that run the door on the caller's own standard input/output write descriptor -1.
+TEST(Door32SysTest, DescriptorMinusOneIsStandardInputOutput) {
+  const struct {
+    const char* commType;
+    Telnet telnet;
+  } cases[] = {{"2", Telnet::kAlways}, {"1", Telnet::kNever}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commType);
+    FakeWorld fresh;
+    Door& d = *fresh.door;
+    fresh.links.descriptors_ = {{0, Inherited::kSocket}, {1, Inherited::kSocket}};
+    d.config.dropFileName = "DOOR32.SYS";
+    d.config.dropFilePath = "DOOR32.SYS";
+    fresh.dir.Write("DOOR32.SYS", Door32Sys({{1, c.commType}, {2, " -1 "}}));
+    ReadCaller(d);
+    ASSERT_EQ(fresh.links.requests_.size(), 1u);
+    const PortTarget& port = fresh.links.requests_[0].port;
+    EXPECT_EQ(port.kind, PortTarget::Kind::kStdio);
+    EXPECT_EQ(port.telnet, c.telnet);
+    EXPECT_TRUE(d.term.portOpen);
+    EXPECT_FALSE(d.term.localMode);
+    EXPECT_TRUE(fresh.console.released_) << "the terminal there is the caller's";
+  }
+}
+
 TEST_F(DropFileTest, ADoor32SysThatCannotBeReadShowsMessage16) {
   const struct {
     const char* label;
@@ -460,12 +485,14 @@ TEST_F(DropFileTest, ADoor32SysThatCannotBeReadShowsMessage16) {
       {"comm type blank", Door32Sys({{1, ""}})},
       {"comm type a word", Door32Sys({{1, "telnet"}})},
       {"descriptor not open", Door32Sys({{2, "9"}})},
-      {"descriptor negative", Door32Sys({{2, "-1"}})},
+      {"descriptor negative", Door32Sys({{2, "-2"}})},
+      {"standard input/output closed", Door32Sys({{2, "-1"}})},
       {"descriptor no number", Door32Sys({{2, "socket"}})},
       {"descriptor blank", Door32Sys({{2, ""}})},
       {"descriptor too long", Door32Sys({{2, "12345678901"}})},
   };
   world.links.descriptors_[7] = Inherited::kSocket;
+  world.links.descriptors_.erase(0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     DropFile("DOOR32.SYS", c.text);
