@@ -112,8 +112,10 @@ class TerminalConsole : public Console {
 
   std::string ReadKey() override {
     NoticeHangUp();
-    watch_.Serve();
     if (std::string key = KeyboardKey(); !key.empty()) return key;
+    // Only keys already read in: the watchers' sockets are read when the door presents its
+    // screen, before every wait. A loop that takes every key waiting ends, and the caller's
+    // line gets its turn, however fast a watcher types.
     return watch_.TakeKey();
   }
 
@@ -132,16 +134,25 @@ class TerminalConsole : public Console {
     return watch_.WakeFd();
   }
 
-  void OpenWatchPoint(std::string_view nodeText) override {
+  std::string OpenWatchPoint(std::string_view nodeText) override {
     const std::string own = std::to_string(getpid());
-    std::string why = watch_.Open(WatchName(nodeText, getpid()));
-    if (!why.empty() && WatchName(nodeText, getpid()) != own) why = watch_.Open(own);
-    if (!why.empty()) {
-      Notice("Watching is off for this node: " + why);
-      return;
+    const std::string name = WatchName(nodeText, getpid());
+    std::string why = watch_.Open(name);
+    std::string notice;
+    if (!why.empty() && name != own) {
+      // The node's name is held (by another door, or by a process of another user): the door
+      // listens under its own number, and the sysop learns why the node is not found by name.
+      const std::string taken = std::string(kWatchPrefix) + name + " is taken (" + why + ")";
+      why = watch_.Open(own);
+      if (why.empty()) notice = taken + ": this door listens as " + watch_.Path();
     }
-    std::snprintf(gWatchPath, sizeof gWatchPath, "%s", watch_.Path().c_str());
-    CatchSignals();
+    if (!why.empty()) notice = "Watching is off for this node: " + why;
+    if (!notice.empty()) Notice(notice);
+    if (why.empty()) {
+      std::snprintf(gWatchPath, sizeof gWatchPath, "%s", watch_.Path().c_str());
+      CatchSignals();
+    }
+    return notice;
   }
 
   int DisplayKind() const override { return displayKind_; }
