@@ -101,6 +101,7 @@ class TerminalConsole : public Console {
     undrawnSince_.reset();
     const int bells = screen_.TakeBells();
     watch_.Serve();
+    watchersRead_ = false;
     watch_.Show(screen_, bells);
     if (!Usable() || !Take()) return;
     std::string bytes = RenderScreen(shown_ ? &*shown_ : nullptr, screen_, displayKind_ == 1);
@@ -112,10 +113,14 @@ class TerminalConsole : public Console {
 
   std::string ReadKey() override {
     NoticeHangUp();
-    if (std::string key = KeyboardKey(); !key.empty()) return key;
-    // Only keys already read in: the watchers' sockets are read when the door presents its
-    // screen, before every wait. A loop that takes every key waiting ends, and the caller's
+    // The watchers' sockets are read once between two presents of the screen (and at every
+    // present, before every wait): a loop that takes every key waiting ends, and the caller's
     // line gets its turn, however fast a watcher types.
+    if (!watchersRead_) {
+      watch_.Serve();
+      watchersRead_ = true;
+    }
+    if (std::string key = KeyboardKey(); !key.empty()) return key;
     return watch_.TakeKey();
   }
 
@@ -313,6 +318,7 @@ class TerminalConsole : public Console {
   bool gone_ = false;
   bool signalsCaught_ = false;
   mutable bool keyboardWatched_ = false;
+  bool watchersRead_ = false;  // by ReadKey since the last Present
   ScreenModel screen_;
   std::optional<ScreenModel> shown_;
   std::optional<std::chrono::steady_clock::time_point> undrawnSince_;

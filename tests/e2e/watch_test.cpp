@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -355,7 +356,15 @@ TEST_F(WatchTest, AnotherUserIsToldPermissionDenied) {
 
 TEST_F(WatchTest, AWatcherWhoFloodsKeysNeitherSwellsTheDoorNorHoldsTheCallerUp) {
   if (!TelnetInstalled()) GTEST_SKIP() << "inetutils-telnet is not installed";
-  ASSERT_NO_FATAL_FAILURE(CallerOnTheBoard());
+  // A sanitized door keeps what it frees in quarantine, resident: without it the door's
+  // memory is what it holds. (Other builds ignore the variable.)
+  const char* const sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string saved = sanitizer ? sanitizer : "";
+  setenv("ASAN_OPTIONS",
+         (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+  CallerOnTheBoard();
+  sanitizer ? setenv("ASAN_OPTIONS", saved.c_str(), 1) : unsetenv("ASAN_OPTIONS");
+  if (HasFatalFailure()) return;
   const long before = ResidentKb(doorPid);
   ASSERT_GT(before, 0);
   // Keys the board ignores, written as fast as the door's socket takes them; the frames read
