@@ -1,5 +1,6 @@
 #include "shell/main_flow.h"
 
+#include "door/log_line.h"
 #include "door/text.h"
 #include "game/calendar_screen.h"
 #include "game/turn_flow.h"
@@ -153,7 +154,10 @@ void DoorStart(Door& door) {
   PrepareEraseSequences(door);
   term.localDisplay = door.os.console.DisplayKind() == 2 ? Display::kMono : Display::kColour;
   DoorInit(door);
-  door.os.console.OpenWatchPoint(door.caller.nodeText);
+  // The sysop learns from the log why the node is not watched under its own name.
+  if (const std::string notice = door.os.console.OpenWatchPoint(door.caller.nodeText);
+      !notice.empty())
+    WriteLogLine(door, "WATCH", notice);
   OpenCommLink(door);
 
   if (term.localMode) term.callerDisplay = term.localDisplay;
