@@ -100,12 +100,14 @@ enum class FailStage : int16_t {
   kDropFile = 4,         // reading the drop file
   kCallerTime = 8,       // from setting the caller's time to the end of the door start
   kDropFormat = 10,      // a drop-file name of no known format
+  kLeagueRun = 11,       // the league processing: a failure is reported, logged and fatal
 };
 
 // Start-up bookkeeping of the error trap and the command line.
 struct RunState {
   FailStage failStage = FailStage::kNone;
   bool reported = false;
+  ProgramEnd end = ProgramEnd::kFinished;  // what the exit status tells the host
   bool exiting = false;     // the exit procedure runs: a hang-up now only silences the line
   std::string commandTail;  // upper-cased
   bool splitSwitch = false;

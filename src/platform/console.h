@@ -61,6 +61,9 @@ class Console {
   // released to the caller): it goes to standard error, which hosts keep as the door's log.
   // Does nothing while the console draws on a terminal of its own.
   virtual void Notice(std::string_view line) = 0;
+  // A line for standard error whatever the console draws on: the door stops before it may
+  // draw at all (the terminal it holds may be a caller's).
+  virtual void Warn(std::string_view line) = 0;
 };
 
 }  // namespace pr

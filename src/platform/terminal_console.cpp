@@ -190,7 +190,10 @@ class TerminalConsole : public Console {
   }
 
   void Notice(std::string_view line) override {
-    if (Usable()) return;
+    if (!Usable()) Warn(line);
+  }
+
+  void Warn(std::string_view line) override {
     std::string text(line);
     text += '\n';
     ssize_t ignored = write(kErrFd, text.data(), text.size());

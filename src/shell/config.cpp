@@ -78,6 +78,11 @@ int ClampPlayAheadStartDay(int value) { return value < 1 || value > 31 ? 31 : va
 
 void ReadConfig(Door& door) {
   if (!door.os.files.Exists(ConfigName())) {
+    // The form opens by itself only for the sysop at his console: whoever else holds the
+    // terminal of a door could write the configuration (and the files it names).
+    const std::string& tail = door.run.commandTail;
+    if (tail.find("SETUP") == std::string::npos && tail.find("LOCAL") == std::string::npos)
+      StopWithoutConfiguration(door);
     door.run.failStage = FailStage::kCommandLine;
     door.run.configName = SetupFileName(door.run.commandTail);
     RunSetupTool(door, door.run.configName);

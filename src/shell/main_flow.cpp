@@ -117,6 +117,21 @@ void UpdateRecordsAndBulletins(Door& door, ExitReason reason) {
   WriteBulletins(door);
 }
 
+// The exit status the host sees: 0 for every visit's end and every tool that ran its
+// course, 1 for a start that stopped (a stage message, no configuration), 2 for a fatal
+// failure (the fatal report).
+int ExitStatusOf(ProgramEnd end) {
+  switch (end) {
+    case ProgramEnd::kFinished:
+      return 0;
+    case ProgramEnd::kStopped:
+      return 1;
+    case ProgramEnd::kFailed:
+      break;
+  }
+  return 2;
+}
+
 }  // namespace
 
 int RunProgram(Door& door, const std::string& commandTail) {
@@ -129,7 +144,7 @@ int RunProgram(Door& door, const std::string& commandTail) {
   CloseCommLink(door);
   door.os.console.Restore();
   door.league = nullptr;
-  return 0;
+  return ExitStatusOf(door.run.end);
 }
 
 void RunDoor(Door& door) {

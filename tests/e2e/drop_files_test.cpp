@@ -80,7 +80,7 @@ TEST(DropFileTest, UnknownDropFileNameShowsItsStageMessage) {
   DoorProcess door(DoorIn(dir, {}));
 
   EXPECT_TRUE(door.WaitFor(Sample(dir, 11)));
-  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_EQ(door.WaitExit(), ExitStatus::Exited(1)) << "a start that stopped";
   EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
   EXPECT_FALSE(dir.Exists("PIP-RUSH.LOG"));
 }

@@ -61,6 +61,7 @@ class FakeConsole : public Console {
   void ReleaseTerminal() override { released_ = true; }
   void OutliveTerminal() override { outlives_ = true; }
   void Notice(std::string_view line) override { notices_.emplace_back(line); }
+  void Warn(std::string_view line) override { warnings_.emplace_back(line); }
   std::string OpenWatchPoint(std::string_view nodeText) override {
     watchPoint_ = std::string(nodeText);
     return watchNotice_;
@@ -86,6 +87,7 @@ class FakeConsole : public Console {
   std::optional<std::string> watchPoint_;  // the node it was asked to be watched as
   std::string watchNotice_;                // what opening the watch point reports
   std::vector<std::string> notices_;
+  std::vector<std::string> warnings_;
   const FakeClock* clock_ = nullptr;
 
  private:
