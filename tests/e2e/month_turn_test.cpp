@@ -12,6 +12,7 @@
 #include "door_dir.h"
 #include "door_process.h"
 #include "door_steps.h"
+#include "league/league_files.h"
 #include "standings/champions.h"
 #include "standings/player_file.h"
 #include "term/messages.h"
@@ -275,6 +276,52 @@ TEST_P(MonthTurnTest, TheVisitStaysInTheMonthItSignedInFor) {
 INSTANTIATE_TEST_SUITE_P(Exits, MonthTurnTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "LostCarrier" : "Quit";
+                         });
+
+// The first start in February closes January, and the league's month with it, whether or
+// not the BBS is in a league: its master file is archived in place of a year ago's.
+class LeagueMonthCloseTest : public testing::TestWithParam<bool> {};
+
+TEST_P(LeagueMonthCloseTest, ArchivesTheMasterFileInAndOutsideALeague) {
+  const bool inALeague = GetParam();
+  DoorDir dir;
+  dir.WriteConfig(StandardConfig());
+  RemoveTitlePictures(dir);
+  ChampionRecord january = NewChampionRecord(LocalTime{2025, 1, 1, 0});
+  january.lastMaintenanceDay = 31;
+  dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(january));
+  dir.Write("MASTER.1", "a year ago");
+  dir.Write("IBBS.CHP", "DECEMBER'S\r\n");
+  auto score = [](const std::string& player, int whole) {
+    return EncodeNodeScoreRecord({.month = 1,
+                                  .bbsName = "THE DICE DEN",
+                                  .playerName = player,
+                                  .score = whole * 10000,
+                                  .daysPlayed = 4,
+                                  .localRecNo = 1});
+  };
+  const std::string master = score("ANN", 700) + score("BOB", 1200);
+  if (inALeague) {
+    dir.Write("LEAGUE.PR", "#1\r\nTHE DICE DEN\r\nAnn\r\nHere\r\nThere\r\nnotes\r\n");
+    dir.Write("MASTER.PR", master);
+  }
+  DoorProcess door(DoorIn(dir, {"LOCAL"}, "2025-02-01 10:00:00"));
+  ASSERT_TRUE(WaitForOpeningMenu(door, dir));
+  door.Send("4");
+  ASSERT_TRUE(door.WaitFor(Sample(dir, kMsgQuitQuestion)));
+  door.Send("Y");
+  EXPECT_TRUE(door.ExitsCleanly());
+
+  EXPECT_EQ(DecodeChampionRecord(dir.Read("PIP-RUSH.CHP")).lastMonthDate, "02-01-2025");
+  EXPECT_FALSE(dir.Exists("MASTER.PR"));
+  EXPECT_EQ(dir.Read("MASTER.1"), inALeague ? master : "");
+  const std::string champion = dir.Read("IBBS.CHP");
+  EXPECT_EQ(champion.substr(0, champion.find('\r')), inALeague ? "BOB" + std::string(17, ' ') : "DECEMBER'S");
+}
+
+INSTANTIATE_TEST_SUITE_P(Leagues, LeagueMonthCloseTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "InALeague" : "OutsideALeague";
                          });
 
 }  // namespace
