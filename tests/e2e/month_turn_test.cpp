@@ -79,6 +79,8 @@ class ShutTheBoxPolicy {
 
 enum class HandEnd { kOver, kBoxShut };
 
+constexpr const char* kClearScreen = "\x1b[2J";
+
 class MonthTurnTest : public testing::TestWithParam<bool> {
  protected:
   MonthTurnTest() {
@@ -94,9 +96,12 @@ class MonthTurnTest : public testing::TestWithParam<bool> {
     dir.Write("DOOR.SYS", CrLfText(DoorSysLines(caller)));
   }
 
-  // The door's clock, read from a file the test rewrites to move it on.
+  // The door's clock, read from a file the test replaces to move it on: renamed into place,
+  // so that the door never reads it half written.
   void SetClock(const std::string& setting) const {
-    std::ofstream(clockFile) << setting << "\n";
+    const std::filesystem::path next = clockFile.string() + ".new";
+    std::ofstream(next) << setting << "\n";
+    std::filesystem::rename(next, clockFile);
   }
 
   void Start() {
@@ -117,14 +122,24 @@ class MonthTurnTest : public testing::TestWithParam<bool> {
     return NextHand("1");
   }
 
-  // From the menu or the end of a hand into a fresh board.
+  // Keys typed ahead of the door: in a hand only the dice's pauses drop keys, and none is
+  // typed while they roll.
+  void Type(const std::string& keys) {
+    door->WaitUntilReady(door->DoorCallerFd());
+    door->SendCallerRaw(keys);
+  }
+
+  // From the menu or the end of a hand into a fresh board, drawn on a cleared screen after
+  // the keys typed before have been taken.
   testing::AssertionResult NextHand(const std::string& key) {
-    door->SendCaller(key);
+    const size_t cleared = Count(kClearScreen);
+    Type(key);
     open = kAllTiles;
     cursor = 1;
     return door->WaitUntil(
         [&] {
           const TerminalScreen& s = door->CallerScreen();
+          if (Count(kClearScreen) == cleared) return false;
           for (int tile = 2; tile <= 9; ++tile)
             if (TileColour(s, tile) != 15) return false;
           return TileColour(s, 1) == 12;
@@ -143,7 +158,7 @@ class MonthTurnTest : public testing::TestWithParam<bool> {
   // One throw: the faces once the dice have come to rest.
   std::pair<int, int> Throw() {
     const size_t rolled = Count("Rolling");
-    door->SendCaller(" ");
+    Type(" ");
     EXPECT_TRUE(door->WaitUntil(
         [&] {
           const TerminalScreen& s = door->CallerScreen();
@@ -154,7 +169,6 @@ class MonthTurnTest : public testing::TestWithParam<bool> {
     return {DieFace(door->CallerScreen(), 1), DieFace(door->CallerScreen(), 2)};
   }
 
-  // The moves and picks typed at once: nothing between them drops keys typed ahead.
   void ShutTiles(Tiles shut, int total) {
     std::string keys;
     for (int n = 1; n <= 9; ++n) {
@@ -162,8 +176,7 @@ class MonthTurnTest : public testing::TestWithParam<bool> {
       keys += std::string((n - cursor + 9) % 9, '6') + "5";
       cursor = n;
     }
-    door->WaitUntilReady(door->DoorCallerFd());
-    door->SendCallerRaw(keys);
+    Type(keys);
     open &= ~shut;
     points += 100 * total;
   }
@@ -176,15 +189,15 @@ class MonthTurnTest : public testing::TestWithParam<bool> {
       const int total = die1 + die2;
       if (die1 == die2) {
         if (!firstThrowOnly && policy.ThrowAgain(open, total)) {
-          door->SendCaller("T");
+          Type("T");
           continue;
         }
-        door->SendCaller("P");
+        Type("P");
       }
       if (SumOf(open) < total) return HandEnd::kOver;  // a bust ends the hand by itself
       const Tiles shut = policy.Shut(open, total);
       if (!shut) {
-        door->SendCaller("D");
+        Type("D");
         return HandEnd::kOver;
       }
       ShutTiles(shut, total);
@@ -193,7 +206,7 @@ class MonthTurnTest : public testing::TestWithParam<bool> {
         return HandEnd::kBoxShut;
       }
       if (firstThrowOnly) {
-        door->SendCaller("D");
+        Type("D");
         return HandEnd::kOver;
       }
     }
