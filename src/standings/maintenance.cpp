@@ -200,8 +200,8 @@ struct CloseHold {
 std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
 std::string MasterArchiveName(int month) { return "MASTER." + std::to_string(month); }
 
-// From the sorted file in place to the commit: the league, the archives, the deletions, then
-// the champions record that says the month is closed. A close cut short resumes here.
+// From the sorted file in place to the commit: the archives, the deletions, then the
+// champions record that says the month is closed. A close cut short resumes here.
 void FinishClose(Door& door, int month) {
   // An archive is there only once this close has made it (the one of a year ago went before
   // the commit): a player file then is the new month's, begun by a save meanwhile, and a
@@ -216,8 +216,8 @@ void FinishClose(Door& door, int month) {
   door.os.files.Rename(kClosedChampionsFile, kChampionsFileName);
 }
 
-// Under the exclusive opens: the results, the sorted file renamed into place and the closed
-// champions record written beside its file. Nothing of the old month is changed before the
+// Under the exclusive opens: the results, the sorted file renamed into place, the closed
+// champions record written beside its file and the league's month closed. Nothing of the old month is changed before the
 // rename, and the rename is the one step after which the close resumes rather than restarts.
 std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   CloseHold hold;
