@@ -202,9 +202,11 @@ bool EndOfHand(Door& door) {
       return true;
     }
     if (key == 'Q') {
-      RunMaintenance(door);
+      // The hand's result enters the day it was played for before a month close can take
+      // the record away with its month.
       SavePlayer(door);
       UpdateChampions(door);
+      RunMaintenance(door);
       hand.boxShut = false;
       LeaveQuestion(door);
     }

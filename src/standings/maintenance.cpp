@@ -201,10 +201,9 @@ struct CloseHold {
 std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
 std::string MasterArchiveName(int month) { return "MASTER." + std::to_string(month); }
 
-// From the sorted file in place to the commit: the league, the archives, the deletions, then
-// the champions record that says the month is closed. A close cut short resumes here.
+// From the sorted file in place to the commit: the archives, the deletions, then the
+// champions record that says the month is closed. A close cut short resumes here.
 void FinishClose(Door& door, int month) {
-  if (door.visit.leagueActive && door.league) door.league->MonthEnd(door);
   // An archive is there only once this close has made it (the one of a year ago went before
   // the commit): a player file then is the new month's, begun by a save meanwhile, and a
   // league file one that a league run made meanwhile.
@@ -218,8 +217,8 @@ void FinishClose(Door& door, int month) {
   door.os.files.Rename(kClosedChampionsFile, kChampionsFileName);
 }
 
-// Under the exclusive opens: the results, the sorted file renamed into place and the closed
-// champions record written beside its file. Nothing of the old month is changed before the
+// Under the exclusive opens: the results, the sorted file renamed into place, the closed
+// champions record written beside its file and the league's month closed. Nothing of the old month is changed before the
 // rename, and the rename is the one step after which the close resumes rather than restarts.
 std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   CloseHold hold;
@@ -241,9 +240,13 @@ std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   hold.sorted = WriteSortedBeside(door, players, closed.order);
   hold.closedChampions =
       WriteBeside(door, kClosedChampionsFile, EncodeChampionRecord(closed.champions));
+  // The league closes its month whether or not the BBS is in one, and makes its master file
+  // when there is none: that file is archived in place of the same month's of a year ago.
+  // Before the commit, so that a resumed close never takes a master file begun since.
+  if (door.league) door.league->MonthEnd(door);
   // The same month's archives of a year ago, which the close replaces: gone before the
   // commit, so that a resumed close knows its own archives by their being there. Without a
-  // league file to archive, the league's archive of a year ago stays.
+  // master file to archive, the league's archive of a year ago stays.
   RemoveIfThere(door, ArchiveName(hold.month));
   if (door.os.files.Exists(kMasterFile)) RemoveIfThere(door, MasterArchiveName(hold.month));
   door.os.files.Rename(kSortedFile, kPlayerFile);
@@ -280,11 +283,16 @@ void DayOrMonthStep(Door& door, const LocalTime& today) {
     });
     return;
   }
+  // The caller's visit belongs to the month he signed in for, also when it turned during
+  // the visit: his record goes into that month's file before the close, and the close takes
+  // it with the month. Nothing of the visit is written into the next month's files after it.
+  SavePlayer(door);
   ShowMessage(door, kMsgNewMonth, true);
   // The caller reads why he waits while the month closes, not after.
   FlushOutput(door);
   std::optional<CloseHold> hold = FileOperation(door, [&] { return BeginClose(door, today); });
   if (hold) FinishClose(door, hold->month);
+  door.visit.playerRecNo = 0;
 }
 
 }  // namespace

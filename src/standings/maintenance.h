@@ -9,7 +9,9 @@
 namespace pr {
 
 // Sets leagueActive and looks after a new day or month. False when another node's
-// maintenance did not finish in time (nothing was done).
+// maintenance did not finish in time (nothing was done). A month close first saves the
+// caller's record into the month it closes and then leaves the visit without a record
+// (playerRecNo 0): no save of the visit reaches the new month's files.
 bool TryMaintenance(Door& door);
 // The same; ends the visit with exit reason 99 when another node's maintenance is unfinished.
 void RunMaintenance(Door& door);

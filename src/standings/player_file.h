@@ -23,12 +23,13 @@ PlayerRecord DecodePlayerRecord(const std::string& bytes);
 
 // Sign-in: finds or appends the caller's record, runs the day check, counts open days.
 void FindOrCreatePlayer(Door& door, const std::string& userName);
-// Writes the caller's record at playerRecNo; when a month was closed during the visit, into
-// the new month's file instead (MoveIntoNewMonth).
+// Writes the caller's record at playerRecNo; when another node closed the month during the
+// visit, into the new month's file instead (MoveIntoNewMonth). This node's own close saves
+// the record before it and leaves playerRecNo 0, so that nothing follows it.
 void SavePlayer(Door& door);
 // The caller's record in the new month's file, found or made as the sign-in does: what he
-// scored before the close stays with the closed month, the points not yet saved then are
-// his in the new month, on today's day.
+// scored before another node's close stays with the closed month, the points not yet saved
+// then are his in the new month, on today's day.
 void MoveIntoNewMonth(Door& door);
 // Whether the open player file is the one the caller signed in to, his record still at its
 // number. The name is checked too: a month's new file may reuse the old one's inode.

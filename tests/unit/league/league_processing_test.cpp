@@ -9,8 +9,11 @@
 #include "league/league_month_end.h"
 #include "league/league_update.h"
 #include "league_fixture.h"
+#include "marker_library.h"
 #include "platform/errors.h"
 #include "platform/posix.h"
+#include "standings/champions.h"
+#include "standings/maintenance.h"
 
 namespace pr {
 namespace {
@@ -288,6 +291,40 @@ TEST_F(LeagueMonthEndTest, AnEmptyMasterFileLeavesLastMonthsChampion) {
   league.MonthEnd(door);
   EXPECT_EQ(SplitLines(world.dir.Read("IBBS.CHP"))[0], PadOrCut("ANN", 20));
 }
+
+// The door's month close, with the league plugged in as the spine plugs it: the league
+// closes its month whether or not the BBS is in a league.
+class MonthCloseTest : public LeagueFixture, public testing::WithParamInterface<bool> {
+ protected:
+  MonthCloseTest() {
+    door.league = &league;
+    world.dir.Write("PIP-RUSH.SLB", test::MarkerLibrary('#'));
+    world.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord(LocalTime{1996, 4, 10, 0})));
+    world.dir.Write("IBBS.CHP", "MARCH'S\r\n");
+    world.dir.Write("MASTER.4", "a year ago");
+    world.clock.Set(1996, 5, 2, 9 * 3600.0);
+  }
+  League league;
+};
+
+TEST_P(MonthCloseTest, ArchivesTheLeaguesMasterFileAndWritesItsChampion) {
+  const bool inALeague = GetParam();
+  const std::string master = FileOf({Score("ALPHA BBS", "ANN", 500), Score("BETA BBS", "BO", 900)});
+  if (inALeague) {
+    WriteLeague();
+    world.dir.Write("MASTER.PR", master);
+  }
+  RunMaintenance(door);
+  EXPECT_FALSE(world.dir.Exists("MASTER.PR"));
+  // Outside a league the master file is made empty and archived in place of a year ago's.
+  EXPECT_EQ(world.dir.Read("MASTER.4"), inALeague ? master : "");
+  EXPECT_EQ(SplitLines(world.dir.Read("IBBS.CHP"))[0], inALeague ? PadOrCut("BO", 20) : "MARCH'S");
+}
+
+INSTANTIATE_TEST_SUITE_P(Leagues, MonthCloseTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "InALeague" : "OutsideALeague";
+                         });
 
 }  // namespace
 }  // namespace pr

@@ -431,16 +431,56 @@ TEST_F(MaintenanceTest, AMarkerNobodyHoldsIsTakenOver) {
 namespace pr::test {
 namespace {
 
-TEST_F(MaintenanceTest, ASaveAfterTheMonthClosedWritesTheCallerIntoTheNewFileByName) {
-  WriteChampions(April());
-  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}, {"CID", 30}}));
-  door().caller.userName = "CID";
-  door().config.handsPerDay = 3;
-  FindOrCreatePlayer(door(), "CID");
+// The month turns while CID plays: his hand of 45 with a shut box is not saved yet.
+class MonthTurnTest : public MaintenanceTest {
+ protected:
+  MonthTurnTest() {
+    WriteChampions(April());
+    world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}, {"CID", 30}}));
+    door().caller.userName = "CID";
+    door().config.handsPerDay = 3;
+    FindOrCreatePlayer(door(), "CID");
+    door().visit.todayScore += 45;
+    door().visit.monthScore += 45;
+    ++door().visit.record.wins;
+    world.clock.Set(1996, 5, 1, 60);
+  }
+};
+
+// This node's own close, at the caller's quit or the door's exit: the whole visit stays in
+// the month he signed in for, and the saves and champions after it write nothing.
+TEST_F(MonthTurnTest, ThisNodesCloseTakesTheVisitWithTheMonth) {
   ASSERT_EQ(door().visit.playerRecNo, 3);
-  door().visit.monthScore += 45;  // a hand not saved yet when the month closes
-  world.clock.Set(1996, 5, 1, 60);
   RunMaintenance(door());
+  SavePlayer(door());
+  UpdateChampions(door());
+
+  const auto april = Records("PIP-RUSH.4");
+  ASSERT_EQ(april.size(), 3u);
+  EXPECT_EQ(april[0].name, Padded("CID"));
+  EXPECT_EQ(april[0].monthlyScore, 75 * kPoints);
+  EXPECT_EQ(april[0].dailyScore[10], 45 * kPoints);
+  EXPECT_EQ(april[0].wins, 1);
+  const std::string results = world.dir.Read("PIP-RUSH.RES");
+  ASSERT_EQ(results.size(), 3u * kResultRecordSize);
+  EXPECT_EQ(results.substr(2 * kResultRecordSize, 30), Padded("CID"));
+  EXPECT_EQ(results[2 * kResultRecordSize + 110], 1);  // his win
+  EXPECT_EQ(Champions().lastMonthChampion, Padded("CID"));
+  EXPECT_EQ(Champions().lastMonthScore, 75 * kPoints);
+
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.DAT"));
+  EXPECT_EQ(door().visit.playerRecNo, 0);
+  for (int d = 1; d <= 31; ++d) {
+    EXPECT_EQ(Champions().dayChampion[d], Padded(kNobodyYet)) << d;
+    EXPECT_EQ(Champions().dayBestScore[d], 0) << d;
+  }
+}
+
+// Another node closed the month under the visit: what he saved before is the closed
+// month's, and the save takes him into the new month's file by name.
+TEST_F(MonthTurnTest, ASaveAfterAnotherNodesCloseWritesTheCallerIntoTheNewFileByName) {
+  ASSERT_EQ(door().visit.playerRecNo, 3);
+  RunMultiNodeMaintenance(world.platform->files);
   SavePlayer(door());
   const auto players = Records("PIP-RUSH.DAT");
   ASSERT_EQ(players.size(), 1u);  // no records of zeros before him
