@@ -66,13 +66,15 @@ const char* ErrorText(int errorNumber) {
 void ErrorTrap(Door& door, const DoorError& error) {
   // The report has run: what it showed stays on the screen.
   if (door.run.reported) EndProgram();
+  // What only the sysop can mend is reported with its reason, whatever the stage.
+  if (error.IsRefusal()) FatalReport(door, error.Number(), error.what());
   // A sharing conflict reaching the trap has used up its retries in the file operation.
   if (error.Number() == kErrPermission && door.config.multiNode)
     FatalReport(door, error.Number());
   StageMessageOrReport(door, error.Number());
 }
 
-void FatalReport(Door& door, int errorNumber) {
+void FatalReport(Door& door, int errorNumber, std::string_view why) {
   if (door.run.reported) EndProgram();
   door.run.reported = true;
 
@@ -80,12 +82,16 @@ void FatalReport(Door& door, int errorNumber) {
     PutText(door, "", kHere, Colour{0, 0}, LineEnd::kNewLine);
   const std::string notify = std::string("Please notify SYSOP of program failure in ") + kGameTitle;
   PutText(door, ErrorText(errorNumber), kHere, Colour{15, 0}, LineEnd::kNewLine);
+  if (!why.empty()) PutText(door, std::string(why), kHere, Colour{15, 0}, LineEnd::kNewLine);
   PutText(door, notify, kHere, Colour{15, 0}, LineEnd::kNewLine);
   // A console without a terminal keeps the report where the host keeps the door's messages.
   door.os.console.Notice(ErrorText(errorNumber));
+  if (!why.empty()) door.os.console.Notice(why);
   door.os.console.Notice(notify);
 
-  const std::string line = ErrorFileLine(door, errorNumber);
+  // What the sysop must mend goes on the failure's own line, which stays one line.
+  std::string line = ErrorFileLine(door, errorNumber);
+  if (!why.empty()) line.insert(line.size() - 2, " - " + std::string(why));
   FileOperation(door, [&] {
     door.os.files.Open(std::string(kFileBase) + ".ERR", OpenMode::kAppend, OpenKind::kShared,
                        door.config.multiNode)
