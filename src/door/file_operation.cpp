@@ -42,7 +42,8 @@ void WaitSeconds(Door& door, double seconds) {
 }
 
 bool RetryAfter(Door& door, const DoorError& error, int retry) {
-  if (error.Number() != kErrPermission || !door.config.multiNode) return false;
+  if (error.Number() != kErrPermission || !door.config.multiNode || error.IsRefusal())
+    return false;
   static const int kMostLockRetries = MostLockRetries();
   if (retry > kMostLockRetries) return false;
   WaitSeconds(door, PauseBefore(retry));

@@ -285,11 +285,13 @@ void WriteLeagueTextAnew(Door& door, const std::string& name,
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   const std::string scratch = name.substr(0, name.size() - 1) + "~";
+  // Renamed while still held, so that no other node takes it for a stale one meanwhile.
   FileOperation(door, [&] {
-    door.os.files.Open(scratch, OpenMode::kWrite, OpenKind::kExclusive, door.config.multiNode)
-        ->WriteAt(0, text);
+    auto file = door.os.files.Open(scratch, OpenMode::kScratch, OpenKind::kExclusive,
+                                   door.config.multiNode);
+    file->WriteAt(0, text);
+    door.os.files.Rename(scratch, name);
   });
-  FileOperation(door, [&] { door.os.files.Rename(scratch, name); });
 }
 
 }  // namespace pr

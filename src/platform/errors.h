@@ -27,10 +27,19 @@ class DoorError : public std::runtime_error {
   DoorError(int number, const std::string& detail)
       : std::runtime_error(detail), number_(number) {}
   explicit DoorError(int number) : DoorError(number, "error " + std::to_string(number)) {}
+  // A failure only the sysop can mend (a file the door will not touch): never a sharing
+  // conflict, so never retried, and its detail, which names the file and why, is reported.
+  static DoorError Refusal(int number, const std::string& detail) {
+    DoorError error(number, detail);
+    error.refusal_ = true;
+    return error;
+  }
   int Number() const { return number_; }
+  bool IsRefusal() const { return refusal_; }
 
  private:
   int number_;
+  bool refusal_ = false;
 };
 
 }  // namespace pr

@@ -25,6 +25,9 @@ enum class OpenMode {
   kAppend,     // created when missing; every write goes to the end
   kWrite,      // created or truncated
   kCreateNew,  // created; DoorError 58 when it exists already (one atomic step)
+  kScratch,    // created anew, to be written whole and renamed into place: whatever is at
+               // the name (a file a run cut short left, a link) is removed, never opened;
+               // in multi-node operation DoorError 70 while another node holds it
 };
 
 // Which file an open file is, whatever name it has now.
@@ -60,13 +63,18 @@ class FileSystem {
   // REQUIRES: kind is the kind the caller's operation names; multiNode decides its effect.
   // Once its lock is held, the file opened is still the one under the name (a file renamed
   // over it meanwhile is opened afresh), so no node writes into a replaced file.
+  // A link at the name is followed only when its owner is this process's user, root or the
+  // owner of the directory it sits in: another user's link is refused (DoorError 70, a
+  // refusal whose detail names the file), whatever it points to.
   // Throws DoorError 53 (missing), 76 (missing directory), 64 (bad name), 70 (lock refused
   // or no permission), 58 (kCreateNew of an existing file).
   virtual std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
                                      bool multiNode) = 0;
+  // Whether the name leads to a file; through another user's link it leads nowhere.
   virtual bool Exists(const std::string& name) = 0;
   virtual void Remove(const std::string& name) = 0;
-  // Replaces a file of the target name in one step.
+  // Replaces a file of the target name in one step. The file renamed takes the permission
+  // bits of the file it replaces, and its owner where this process may give it away.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // The names of the files of the door directory.
   virtual std::vector<std::string> List() = 0;

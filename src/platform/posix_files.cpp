@@ -58,9 +58,95 @@ std::string ParentOf(const std::string& path) {
     case ELOOP: throw DoorError(kErrBadFileName, detail);
     case EBADF: throw DoorError(kErrBadFileNumber, detail);
     case ENOSPC:
-    case EDQUOT: throw DoorError(kErrDiskFull, detail);
+    case EDQUOT:
+    case EFBIG: throw DoorError(kErrDiskFull, detail);
     default: throw DoorError(kErrDeviceIo, detail);
   }
+}
+
+// Links followed one after another before the open gives up as the system would.
+constexpr int kMostLinkHops = 40;
+
+bool SameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_uid == b.st_uid &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether an entry owned by uid at path is one the door may go by: this process's user,
+// root, or the owner of the directory it sits in, none of whom needs a link to change the
+// files there. Anyone else's link, in a directory others may write, is a way to make the
+// door write where its planter cannot.
+bool TrustedOwner(uid_t uid, const std::string& path) {
+  if (uid == geteuid() || uid == 0) return true;
+  struct stat dir {};
+  return stat(ParentOf(path).c_str(), &dir) == 0 && dir.st_uid == uid;
+}
+
+// A link at a name: where it leads (relative targets taken from the link's directory), and
+// whether the door may follow it (TrustedOwner).
+struct LinkAt {
+  std::string target;
+  uid_t owner;
+  bool trusted;
+};
+
+// The link at path; nullopt when path is no link. Its target is path itself when the link
+// was replaced while it was read (the caller looks again).
+std::optional<LinkAt> ReadLinkAt(const std::string& path) {
+  struct stat link {};
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
+  const bool trusted = TrustedOwner(link.st_uid, path);
+  std::string target(static_cast<size_t>(link.st_size) + 1, '\0');
+  const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+  struct stat again {};
+  // A link never changes: the same entry after the read is the link judged above.
+  if (n < 0 || static_cast<size_t>(n) >= target.size() || lstat(path.c_str(), &again) != 0 ||
+      !SameEntry(link, again))
+    return LinkAt{path, link.st_uid, trusted};
+  target.resize(static_cast<size_t>(n));
+  if (!target.empty() && target[0] != '/') target = ParentOf(path) + "/" + target;
+  return LinkAt{target, link.st_uid, trusted};
+}
+
+[[noreturn]] void RefuseLink(const std::string& path, uid_t owner) {
+  throw DoorError::Refusal(kErrPermission, "open " + path + ": a link owned by another user (uid " +
+                                               std::to_string(owner) + "), not followed");
+}
+
+// open() of path, a link at its last component followed only when trusted, link after link,
+// so that no other user's link is ever passed through, not even one swapped in between the
+// look and the open. -1 with errno as open() leaves it.
+int OpenWithoutOthersLinks(std::string path, int flags) {
+  for (int hops = 0;; ++hops) {
+    int fd;
+    do fd = open(path.c_str(), flags | O_NOFOLLOW, 0666);
+    while (fd < 0 && errno == EINTR);
+    // A link refuses the open with ELOOP; one made to be created through, in a shared
+    // directory with the sticky bit, with EACCES.
+    const int err = errno;
+    if (fd >= 0 || (err != ELOOP && err != EACCES) || hops == kMostLinkHops) return fd;
+    const std::optional<LinkAt> link = ReadLinkAt(path);
+    if (!link) {
+      errno = err;
+      return -1;
+    }
+    if (!link->trusted) RefuseLink(path, link->owner);
+    path = link->target;
+  }
+}
+
+// The status of the file path leads to through trusted links; false when there is none, or
+// when another user's link is on the way (the door never goes through it).
+bool StatWithoutOthersLinks(std::string path, struct stat& st) {
+  for (int hops = 0; hops <= kMostLinkHops; ++hops) {
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) return true;
+    const std::optional<LinkAt> link = ReadLinkAt(path);
+    if (!link) continue;
+    if (!link->trusted) return false;
+    path = link->target;
+  }
+  return false;
 }
 
 class PosixFile : public File {
@@ -151,9 +237,10 @@ class PosixFile : public File {
  private:
   [[noreturn]] void Fail(const char* what) {
     const int err = errno;
-    throw DoorError(err == ENOSPC || err == EDQUOT ? kErrDiskFull
-                    : err == EBADF                 ? kErrBadFileNumber
-                                                   : kErrDeviceIo,
+    // A file size limit is a full disk for the file that meets it.
+    throw DoorError(err == ENOSPC || err == EDQUOT || err == EFBIG ? kErrDiskFull
+                    : err == EBADF                                 ? kErrBadFileNumber
+                                                                   : kErrDeviceIo,
                     std::string(what) + " " + path_ + ": " + std::strerror(err));
   }
 
@@ -170,6 +257,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
                              bool multiNode) override {
     const std::string path = Resolve(name);
+    if (mode == OpenMode::kScratch) return CreateScratch(path, kind, multiNode);
     for (;;) {
       auto file = OpenOnce(path, mode);
       if (multiNode) Lock(file->Descriptor(), kind, path);
@@ -186,7 +274,7 @@ class PosixFileSystem : public FileSystem {
   bool Exists(const std::string& name) override {
     if (!ValidName(name)) return false;
     struct stat st {};
-    return stat(Resolve(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return StatWithoutOthersLinks(Resolve(name), st) && !S_ISDIR(st.st_mode);
   }
 
   void Remove(const std::string& name) override {
@@ -197,6 +285,7 @@ class PosixFileSystem : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override {
     const std::string source = Resolve(from);
     const std::string target = Resolve(to);
+    TakeModeAndOwner(source, target);
     if (rename(source.c_str(), target.c_str()) == 0) return;
     const int err = errno;
     struct stat st {};
@@ -261,12 +350,11 @@ class PosixFileSystem : public FileSystem {
         flags |= O_RDWR | O_CREAT;
         break;
       case OpenMode::kCreateNew:
+      case OpenMode::kScratch:
         flags |= O_RDWR | O_CREAT | O_EXCL;
         break;
     }
-    int fd;
-    do fd = open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
+    const int fd = OpenWithoutOthersLinks(path, flags);
     if (fd < 0 && errno == EEXIST) throw DoorError(kErrFileExists, "create " + path + ": exists");
     if (fd < 0) ThrowForErrno(errno, "open", path);
     struct stat st {};
@@ -275,6 +363,92 @@ class PosixFileSystem : public FileSystem {
       throw DoorError(kErrDeviceIo, "open " + path + ": is a directory");
     }
     return std::make_unique<PosixFile>(fd, path, mode == OpenMode::kAppend);
+  }
+
+  // A scratch file is never opened through its name: what is there goes first, unless
+  // another node holds it, which makes it that node's scratch file in the making. Locked
+  // from its creation on, it is this node's only while it is still the file under the name:
+  // between the creation and the lock another node may have taken it for a stale one.
+  static std::unique_ptr<PosixFile> CreateScratch(const std::string& path, OpenKind kind,
+                                                  bool multiNode) {
+    for (;;) {
+      int fd;
+      do fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      while (fd < 0 && errno == EINTR);
+      if (fd >= 0) {
+        auto file = std::make_unique<PosixFile>(fd, path, false);
+        if (!multiNode) return file;
+        Lock(fd, kind, path);
+        if (IsEntry(fd, path)) return file;
+        continue;
+      }
+      if (errno != EEXIST) ThrowForErrno(errno, "create", path);
+      RemoveStale(path, multiNode);
+    }
+  }
+
+  // Removes what is at path unless another node holds it (DoorError 70). Removed under its
+  // lock, once it is known to be the entry at the name: no node ever removes a scratch file
+  // that another node has made and locked.
+  static void RemoveStale(const std::string& path, bool multiNode) {
+    int fd = -1;
+    if (multiNode) {
+      do fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      while (fd < 0 && errno == EINTR);
+      if (fd < 0) {
+        const int err = errno;
+        // Gone meanwhile, or replaced: what is there now may be another node's, made since.
+        // Only a link is removed without its lock: no node makes one.
+        struct stat st {};
+        const bool link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        if (err == ENOENT || (err == ELOOP && !link)) return;
+        if (!link) ThrowForErrno(err, "open", path);
+      }
+    }
+    if (fd >= 0) {
+      int locked;
+      do locked = flock(fd, LOCK_EX | LOCK_NB);
+      while (locked != 0 && errno == EINTR);
+      const bool held = locked != 0 && errno == EWOULDBLOCK;
+      const bool entry = IsEntry(fd, path);
+      if (!entry || held) {
+        close(fd);
+        if (held && entry)
+          throw DoorError(kErrPermission, "create " + path + ": held by another node");
+        return;  // replaced meanwhile: the creation is tried again
+      }
+    }
+    // unlink() removes a link itself, never what it points to.
+    const int removed = unlink(path.c_str());
+    const int err = errno;
+    if (fd >= 0) close(fd);
+    if (removed != 0 && err != ENOENT) ThrowForErrno(err, "remove", path);
+  }
+
+  // Whether the open file is the directory entry at path itself (not through a link).
+  static bool IsEntry(int fd, const std::string& path) {
+    struct stat open {}, named {};
+    return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  }
+
+  // The file that replaces another keeps what the sysop set on it: its permission bits, and
+  // its owner where this process may give the new file away (whoever owned the old file
+  // could change it at will: the new one gives him nothing more). Never through a link.
+  static void TakeModeAndOwner(const std::string& source, const std::string& target) {
+    struct stat old {};
+    if (lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+    const int fd = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;  // the rename tells what is wrong with the source
+    struct stat now {};
+    if (fstat(fd, &now) == 0 && S_ISREG(now.st_mode)) {
+      // Only root gives a file away; a member of the old group may at least give it that.
+      if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+          fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      (void)!fchmod(fd, old.st_mode & 0777);  // after the owner, which may clear bits
+    }
+    close(fd);
   }
 
   static bool StillNamed(PosixFile& file, const std::string& path) {

@@ -101,17 +101,19 @@ const char* ErrorText(int errorNumber) {
 void ErrorTrap(Door& door, const DoorError& error) {
   // The report has run: what it showed stays on the screen.
   if (door.run.reported) EndProgram();
-  // What failed, for a host's log: the screen tells only what it means.
-  door.os.console.Notice(std::string(kGameTitle) + ": " + error.what());
   // The league run has no stage message: once logged, its failure ends in the report.
   if (door.run.failStage == FailStage::kLeagueRun) LogLeagueFailure(door, error);
+  // What only the sysop can mend is reported with its reason, whatever the stage.
+  if (error.IsRefusal()) FatalReport(door, error.Number(), error.what());
+  // What failed, for a host's log: the screen tells only what it means.
+  door.os.console.Notice(std::string(kGameTitle) + ": " + error.what());
   // A sharing conflict reaching the trap has used up its retries in the file operation.
   if (error.Number() == kErrPermission && door.config.multiNode)
     FatalReport(door, error.Number());
   StageMessageOrReport(door, error.Number(), ProgramEnd::kStopped);
 }
 
-void FatalReport(Door& door, int errorNumber) {
+void FatalReport(Door& door, int errorNumber, std::string_view why) {
   if (door.run.reported) EndProgram();
   door.run.reported = true;
   door.run.end = ProgramEnd::kFailed;
@@ -120,12 +122,15 @@ void FatalReport(Door& door, int errorNumber) {
     PutText(door, "", kHere, Colour{0, 0}, LineEnd::kNewLine);
   const std::string notify = std::string("Please notify SYSOP of program failure in ") + kGameTitle;
   PutText(door, ErrorText(errorNumber), kHere, Colour{15, 0}, LineEnd::kNewLine);
+  if (!why.empty()) PutText(door, std::string(why), kHere, Colour{15, 0}, LineEnd::kNewLine);
   PutText(door, notify, kHere, Colour{15, 0}, LineEnd::kNewLine);
   // A console without a terminal keeps the report where the host keeps the door's messages.
   door.os.console.Notice(ErrorText(errorNumber));
+  if (!why.empty()) door.os.console.Notice(why);
   door.os.console.Notice(notify);
 
-  AppendErrorLine(door, errorNumber);
+  // What the sysop must mend goes on the failure's own line, which stays one line.
+  AppendErrorLine(door, errorNumber, std::string(why));
   EndProgram();
 }
 

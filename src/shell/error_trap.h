@@ -1,6 +1,8 @@
 // The program-wide error trap: every run-time failure ends here.
 #pragma once
 
+#include <string_view>
+
 #include "platform/errors.h"
 #include "door/door.h"
 #include "door/file_operation.h"
@@ -9,7 +11,8 @@ namespace pr {
 
 // Ends the run for a failure: the stage message of failStage, or the fatal report.
 [[noreturn]] void ErrorTrap(Door& door, const DoorError& error);
-[[noreturn]] void FatalReport(Door& door, int errorNumber);
+// why: what the sysop must mend, for a refusal; shown and written with the error line.
+[[noreturn]] void FatalReport(Door& door, int errorNumber, std::string_view why = {});
 // Stops the door start with the message of the current failStage.
 [[noreturn]] void StageStop(Door& door);
 // Shows how to start the door (message 10) and ends the program: the usage asked for.

@@ -153,7 +153,7 @@ void ReplaceTextFile(Door& door, const std::string& name, const std::vector<std:
   const std::string beside = name + ".NEW";
   try {
     FileOperation(door, [&] {
-      auto file = door.os.files.Open(beside, OpenMode::kWrite, OpenKind::kPlain, false);
+      auto file = door.os.files.Open(beside, OpenMode::kScratch, OpenKind::kPlain, false);
       file->WriteAt(0, text);
       file->Sync();
     });

@@ -74,29 +74,17 @@ void StartAfresh(Door& door, const LocalTime& today) {
   });
 }
 
-// One attempt at the marker. The node running the maintenance holds its marker open with an
-// exclusive lock, which the system lets go of should that node die: a marker nobody holds was
-// left by a run that failed, and is taken over. Null while another node holds it.
+// One attempt at the marker. The node running the maintenance holds its marker, made anew,
+// with an exclusive lock, which the system lets go of should that node die: a marker nobody
+// holds was left by a run that failed, and goes for this node's. Null while another node
+// holds it.
 std::unique_ptr<File> TryTakeMarker(Door& door) {
-  const std::string text = std::string(kMarkerText) + "\r\n";
   try {
-    auto marker = door.os.files.Open(kMarkerFile, OpenMode::kCreateNew, OpenKind::kExclusive, true);
-    marker->WriteAt(0, text);
+    auto marker = door.os.files.Open(kMarkerFile, OpenMode::kScratch, OpenKind::kExclusive, true);
+    marker->WriteAt(0, std::string(kMarkerText) + "\r\n");
     return marker;
   } catch (const DoorError& error) {
-    // Made, but locked by another node between the create and the lock: that node has it.
-    if (error.Number() == kErrPermission) return nullptr;
-    if (error.Number() != kErrFileExists) throw;
-  }
-  try {
-    auto marker = door.os.files.Open(kMarkerFile, OpenMode::kReadWrite, OpenKind::kExclusive, true);
-    // Held here, a marker without its text was made by a node that died or that lost the
-    // lock to this one and backs off: it is this node's now.
-    if (marker->ReadAll() != text) marker->WriteAt(0, text);
-    return marker;
-  } catch (const DoorError& error) {
-    // Held by its node, or gone since the create was refused: try again after the pause.
-    if (error.Number() == kErrPermission || error.Number() == kErrFileNotFound) return nullptr;
+    if (error.Number() == kErrPermission && !error.IsRefusal()) return nullptr;
     throw;
   }
 }
@@ -168,7 +156,7 @@ ClosedMonth CloseInMemory(const std::string& players, ChampionRecord champions,
 // A file written whole beside its place, on the disk before it is renamed into it. Kept open
 // with its lock, so that a node that opens it under the new name waits for the close.
 std::unique_ptr<File> WriteBeside(Door& door, const char* name, const std::string& bytes) {
-  auto file = OpenFile(door, name, OpenMode::kWrite, OpenKind::kExclusive);
+  auto file = OpenFile(door, name, OpenMode::kScratch, OpenKind::kExclusive);
   file->WriteAt(0, bytes);
   file->Sync();
   return file;
@@ -179,7 +167,7 @@ std::unique_ptr<File> WriteBeside(Door& door, const char* name, const std::strin
 std::unique_ptr<File> WriteSortedBeside(Door& door, const std::string& players,
                                         const std::vector<int>& order) {
   constexpr size_t kBlockRecords = 1024;
-  auto file = OpenFile(door, kSortedFile, OpenMode::kWrite, OpenKind::kExclusive);
+  auto file = OpenFile(door, kSortedFile, OpenMode::kScratch, OpenKind::kExclusive);
   std::string block;
   block.reserve(kBlockRecords * kPlayerRecordSize);
   for (size_t k = 0; k < order.size(); k += kBlockRecords) {
@@ -232,7 +220,9 @@ std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   }
   hold.month = MonthOf(champions.lastMonthDate);
   hold.players = OpenFile(door, kPlayerFile, OpenMode::kReadWrite, OpenKind::kExclusive);
-  hold.results = OpenFile(door, kResultsFile, OpenMode::kWrite, OpenKind::kExclusive);
+  // Made anew, as the sorted file is: the old month's results go, and nothing at the name
+  // is written through.
+  hold.results = OpenFile(door, kResultsFile, OpenMode::kScratch, OpenKind::kExclusive);
   const std::string players = hold.players->ReadAll();
   ClosedMonth closed = CloseInMemory(players, champions, today);
   hold.results->WriteAt(0, closed.results);

@@ -228,5 +228,141 @@ TEST_F(LockingTest, SingleNodeOpensTakeNoLocks) {
   EXPECT_EQ(Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kExclusive, true)->ReadAll(), "record");
 }
 
+// Links at the door's names, owned by the door's user or by another (root changes a link's
+// owner with lchown; without root the other owner cannot be made).
+class LinksTest : public PosixFilesTest {
+ protected:
+  static constexpr uid_t kOtherUid = 54321;
+  void SetUp() override {
+    target.Write("victim", "the victim's bytes");
+    targetPath = (target.Path() / "victim").string();
+  }
+  // A link at name to the victim; owned by another user when asked (false when not root).
+  bool Link(const std::string& name, bool byAnother) {
+    const std::string path = (dir.Path() / name).string();
+    if (symlink(targetPath.c_str(), path.c_str()) != 0) return false;
+    return !byAnother || lchown(path.c_str(), kOtherUid, kOtherUid) == 0;
+  }
+  DoorError ErrorFrom(const std::function<void()>& op) {
+    try {
+      op();
+    } catch (const DoorError& e) {
+      return e;
+    }
+    return DoorError(0, "no failure");
+  }
+
+  TempDir target;
+  std::string targetPath;
+};
+
+TEST_F(LinksTest, AnotherUsersLinkIsRefusedInEveryModeAndNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a link another owner";
+  ASSERT_TRUE(Link("PIP-RUSH.LOG", true));
+  for (OpenMode mode :
+       {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kAppend, OpenMode::kWrite}) {
+    // A shared directory with the sticky bit refuses a creating open through the link
+    // otherwise than one without.
+    for (bool multiNode : {false, true}) {
+      std::filesystem::permissions(dir.Path(), std::filesystem::perms(multiNode ? 01777 : 0755));
+      const DoorError error =
+          ErrorFrom([&] { Open("PIP-RUSH.LOG", mode, OpenKind::kLog, multiNode); });
+      EXPECT_EQ(error.Number(), kErrPermission);
+      EXPECT_TRUE(error.IsRefusal());
+      EXPECT_NE(std::string(error.what()).find("PIP-RUSH.LOG: a link owned by another user"),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_EQ(target.Read("victim"), "the victim's bytes");
+  // It leads nowhere for the door: no file of that name exists.
+  EXPECT_FALSE(files->Exists("PIP-RUSH.LOG"));
+}
+
+TEST_F(LinksTest, TheDoorsOwnLinkIsFollowed) {
+  ASSERT_TRUE(Link("PIP-RUSH.LOG", false));
+  EXPECT_TRUE(files->Exists("PIP-RUSH.LOG"));
+  Open("PIP-RUSH.LOG", OpenMode::kAppend, OpenKind::kLog, true)->Append(" and more");
+  EXPECT_EQ(target.Read("victim"), "the victim's bytes and more");
+}
+
+TEST_F(LinksTest, AScratchFileIsMadeAnewWhateverIsAtItsName) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a link another owner";
+  ASSERT_TRUE(Link("A.NEW", true));
+  ASSERT_TRUE(Link("B.NEW", false));
+  dir.Write("C.NEW", "left by a run cut short");
+  for (const char* name : {"A.NEW", "B.NEW", "C.NEW"}) {
+    for (bool multiNode : {false, true}) {
+      auto file = Open(name, OpenMode::kScratch, OpenKind::kExclusive, multiNode);
+      EXPECT_EQ(file->ReadAll(), "") << name;
+      file->WriteAt(0, "new");
+      struct stat st {};
+      ASSERT_EQ(lstat((dir.Path() / name).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    }
+  }
+  EXPECT_EQ(target.Read("victim"), "the victim's bytes");
+}
+
+TEST_F(LinksTest, AScratchFileAnotherNodeHoldsIsRefusedAndKept) {
+  auto held = Open("A.NEW", OpenMode::kScratch, OpenKind::kExclusive, true);
+  held->WriteAt(0, "being written");
+  auto other = MakePosixFileSystem(dir.Path());
+  const DoorError error =
+      ErrorFrom([&] { other->Open("A.NEW", OpenMode::kScratch, OpenKind::kExclusive, true); });
+  EXPECT_EQ(error.Number(), kErrPermission);
+  EXPECT_FALSE(error.IsRefusal()) << "a sharing conflict, tried again";
+  EXPECT_EQ(dir.Read("A.NEW"), "being written");
+  held.reset();
+  EXPECT_EQ(other->Open("A.NEW", OpenMode::kScratch, OpenKind::kExclusive, true)->ReadAll(), "");
+}
+
+// Nodes that replace one file through one scratch name at the same moment: each one's file
+// is its own from its creation to its rename; the others wait (70) and never remove it.
+TEST_F(LinksTest, NodesReplacingOneFileAtOnceNeverLoseTheirScratchFile) {
+  constexpr int kNodes = 8;
+  constexpr int kRounds = 150;
+  std::vector<pid_t> nodes;
+  for (int node = 0; node < kNodes; ++node) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      auto mine = MakePosixFileSystem(dir.Path());
+      for (int round = 0; round < kRounds;) {
+        try {
+          auto file = mine->Open("BULL.ANS.NEW", OpenMode::kScratch, OpenKind::kBulletin, true);
+          file->WriteAt(0, "node " + std::to_string(node));
+          mine->Rename("BULL.ANS.NEW", "BULL.ANS");
+          ++round;
+        } catch (const DoorError& e) {
+          if (e.Number() != kErrPermission) {
+            fprintf(stderr, "node %d: %s\n", node, e.what());
+            _exit(1);
+          }
+        }
+      }
+      _exit(0);
+    }
+    nodes.push_back(pid);
+  }
+  for (pid_t pid : nodes) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(dir.Read("BULL.ANS").rfind("node ", 0), 0u);
+}
+
+TEST_F(PosixFilesTest, ARenamedFileTakesTheModeOfTheFileItReplaces) {
+  dir.Write("PIP-RUSH.CFG", "old");
+  dir.Write("PIP-RUSH.CFG.NEW", "new");
+  chmod((dir.Path() / "PIP-RUSH.CFG").c_str(), 0600);
+  chmod((dir.Path() / "PIP-RUSH.CFG.NEW").c_str(), 0644);
+  files->Rename("PIP-RUSH.CFG.NEW", "PIP-RUSH.CFG");
+  struct stat st {};
+  ASSERT_EQ(stat((dir.Path() / "PIP-RUSH.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(dir.Read("PIP-RUSH.CFG"), "new");
+}
+
 }  // namespace
 }  // namespace pr

@@ -116,6 +116,26 @@ TEST_F(ErrorTrapTest, TheReportRunsOnce) {
   EXPECT_FALSE(ScreenHas("File not found"));
 }
 
+TEST_F(ErrorTrapTest, ARefusalIsNeverRetriedAndIsReportedWithItsReasonEvenAtTheStart) {
+  door.config.multiNode = true;
+  door.run.failStage = FailStage::kConfig;
+  int attempts = 0;
+  const DoorError refusal =
+      DoorError::Refusal(kErrPermission, "open /door/PIP-RUSH.LOG: a link owned by another user");
+  EXPECT_EQ(ErrorNumberOf([&] { FileOperation(door, [&] { ++attempts, throw refusal; }); }),
+            kErrPermission);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(world.clock.Elapsed(), 0);
+
+  EXPECT_THROW(ErrorTrap(door, refusal), RunEnded);
+  EXPECT_EQ(File("PIP-RUSH.ERR"),
+            "Pip-Rush ERROR 70 on 04-01-1996 at 14:00:00 - open /door/PIP-RUSH.LOG: a link owned "
+            "by another user\r\n");
+  EXPECT_TRUE(ScreenHas("Permission denied"));
+  EXPECT_TRUE(ScreenHas("open /door/PIP-RUSH.LOG: a link owned by another user"));
+  EXPECT_FALSE(Shown(13)) << "the configuration's stage message says nothing of the link";
+}
+
 TEST_F(ErrorTrapTest, StageStopUsesTheMessageOfTheStage) {
   door.run.failStage = FailStage::kDropFileMissing;
   EXPECT_THROW(StageStop(door), RunEnded);

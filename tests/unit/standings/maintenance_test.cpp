@@ -277,7 +277,7 @@ class BusyWhileWaiting : public FileSystem {
     if (name == "PIP-RUSH.TMP" && !done_) {
       done_ = true;
       meanwhile_();
-      throw DoorError(kErrFileExists, "the other node's marker");
+      throw DoorError(kErrPermission, "the other node's marker: held");
     }
     return files_.Open(name, mode, kind, multiNode);
   }
