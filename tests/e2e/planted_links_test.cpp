@@ -145,8 +145,8 @@ class PlantedLinkTest : public testing::TestWithParam<PlantedLinkCase> {
     return testing::AssertionSuccess();
   }
 
-  // atSignIn: the door ends before its opening menu.
-  void RunDoor(Visit run, bool atSignIn) {
+  // atSignIn: the door ends before its opening menu. refused: it ends in the fatal report.
+  void RunDoor(Visit run, bool atSignIn, bool refused) {
     if (run == Visit::kSetup) return SaveInSetup(dir);
     DoorProcess door(DoorIn(dir, {"LOCAL"}));
     if (atSignIn) {
@@ -156,7 +156,10 @@ class PlantedLinkTest : public testing::TestWithParam<PlantedLinkCase> {
       ASSERT_TRUE(WaitForOpeningMenu(door, dir));
       ASSERT_NO_FATAL_FAILURE(EnterTheGameAndLeave(door, dir));
     }
-    EXPECT_TRUE(door.ExitsCleanly()) << door.Screen().Dump();
+    if (refused)
+      EXPECT_EQ(door.WaitExit(), ExitStatus::Exited(2)) << door.Screen().Dump();
+    else
+      EXPECT_TRUE(door.ExitsCleanly()) << door.Screen().Dump();
   }
 
   bool IsPlainFile(const std::string& name) const {
@@ -203,7 +206,7 @@ TEST_P(PlantedLinkTest, TheVictimIsUnchangedAndARefusalNamesTheFile) {
   Prepare(c.run);
   ASSERT_TRUE(Plant(*user, c.link));
 
-  ASSERT_NO_FATAL_FAILURE(RunDoor(c.run, c.link == std::string("PIP-RUSH.DAT")));
+  ASSERT_NO_FATAL_FAILURE(RunDoor(c.run, c.link == std::string("PIP-RUSH.DAT"), c.refused));
 
   EXPECT_EQ(victim.Text(), kVictimText) << "written through the link at " << c.link;
   EXPECT_EQ(ModeOf(victim.Path()), 0640u);
@@ -306,7 +309,7 @@ TEST(FullDiskTest, ABulletinThatCannotBeWrittenWholeLeavesTheOldOne) {
   }
   ASSERT_TRUE(WaitForOpeningMenu(*door, dir));
   ASSERT_NO_FATAL_FAILURE(EnterTheGameAndLeave(*door, dir));
-  EXPECT_TRUE(door->ExitsCleanly());
+  EXPECT_EQ(door->WaitExit(), ExitStatus::Exited(2)) << "the failed write ends in the report";
   EXPECT_EQ(dir.Read("BULL.ANS"), old);
   EXPECT_FALSE(dir.Exists("BULL.ANS.NEW")) << "the half-written file stays behind";
   const std::vector<std::string> errors = dir.ErrorLines();
