@@ -133,5 +133,41 @@ TEST_F(LeagueMergeTest, GivesTheBytesOfARecordByRecordMergeOnRandomLeagues) {
   }
 }
 
+// One record for each player a BBS can have is the longest node file there is.
+TEST_F(LeagueMergeTest, ANodeFileOfMoreRecordsThanABbsHasPlayersIsRefusedAsDamaged) {
+  WriteLeague();
+  world.clock.Set(1996, 4, 20, 3 * 3600.0);
+  struct Case {
+    int records;
+    std::vector<std::string> screen;
+  };
+  const std::vector<Case> cases = {
+      {32767, {"Processing PR-2.DAT", "", "Master Score File Updated."}},
+      {32768,
+       {"PR-2.DAT is damaged and was not merged:",
+        "  it holds 32,768 records, more than a BBS has players (32,767).", "", "",
+        "There were no Node Files to process", "The Master Score File was Not Updated"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.records) + " records");
+    std::filesystem::remove(world.dir.Path() / "MASTER.PR");
+    std::string file;
+    for (int n = 1; n <= c.records; ++n)
+      file += EncodeNodeScoreRecord(Score("BETA BBS", "PLAYER " + std::to_string(n), n));
+    world.dir.Write("PR-2.DAT", file);
+    RunLeagueUpdate(door);
+    EXPECT_EQ(ScreenLines(), c.screen);
+    if (c.screen.size() == 3) {
+      EXPECT_EQ(world.dir.Read("MASTER.PR"), file) << "every player joins the master in order";
+    } else {
+      EXPECT_FALSE(world.dir.Exists("MASTER.PR"));
+      ASSERT_FALSE(LogLines().empty());
+      EXPECT_EQ(LogLines().back(),
+                "IBBS: 03:00 04-20-1996 PR-2.DAT is damaged and was not merged: it holds 32,768 "
+                "records, more than a BBS has players (32,767).");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pr
