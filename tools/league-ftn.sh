@@ -9,7 +9,8 @@
 #   league-ftn.sh merge DOOR_DIR OUTBOUND NUMBER,ADDRESS,INBOX ...
 #       The merging BBS's event: takes PR-NUMBER.DAT (and nothing else) from each member's
 #       own inbox, runs "pip-rush IBBS" in DOOR_DIR, and attaches MASTER.PR, WHOSWHO.DAT and
-#       TIMESTMP.DAT for every member (sent when the mailers meet, whichever calls).
+#       TIMESTMP.DAT for every member (sent when the mailers meet, whichever calls). When the
+#       run fails (a non-zero exit status) it attaches nothing and exits 1.
 #   league-ftn.sh receive DOOR_DIR INBOX
 #       A member's event after a call: puts the league files that came back into DOOR_DIR.
 #
@@ -28,7 +29,7 @@ die() {
 say() { echo "$me: $*"; }
 
 usage() {
-  sed -n '4,14p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,15p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -119,7 +120,18 @@ merge() {
     fi
   done
   program=$(pip_rush)
-  (cd "$door" && "$program" IBBS) || die "pip-rush IBBS failed"
+  # A run that could not finish sends nothing: the members keep the master file they have.
+  errors=$(find_name "$door" PIP-RUSH.ERR)
+  seen=0
+  [ -z "$errors" ] || seen=$(wc -l <"$door/$errors")
+  status=0
+  (cd "$door" && "$program" IBBS) || status=$?
+  if [ "$status" -ne 0 ]; then
+    errors=$(find_name "$door" PIP-RUSH.ERR)
+    [ -z "$errors" ] || tail -n "+$((seen + 1))" "$door/$errors" | tr -d '\r' | sed "s/^/$me: /" >&2
+    die "pip-rush IBBS failed (exit status $status); no league file was sent." \
+      "See PIP-RUSH.ERR and PIP-RUSH.LOG in $door."
+  fi
   for member in "$@"; do
     address=$(echo "$member" | cut -d, -f2)
     for name in MASTER.PR WHOSWHO.DAT TIMESTMP.DAT; do

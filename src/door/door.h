@@ -82,6 +82,7 @@ struct TermState {
   // stops ShowMessage when it is one of hotKeys.
   std::optional<Key> hotKey;
   double lastActivity = 0;  // the clock's monotonic reading at the last key
+  std::string callerAhead;  // the caller's bytes read after an ESC that were no cursor key
   bool chatEnded = false;
   bool sending = false;    // the caller's output is being written: a nested send only queues
   bool chatAsked = false;  // F7 came while the door waited to send: the next key wait chats
@@ -99,12 +100,14 @@ enum class FailStage : int16_t {
   kDropFile = 4,         // reading the drop file
   kCallerTime = 8,       // from setting the caller's time to the end of the door start
   kDropFormat = 10,      // a drop-file name of no known format
+  kLeagueRun = 11,       // the league processing: a failure is reported, logged and fatal
 };
 
 // Start-up bookkeeping of the error trap and the command line.
 struct RunState {
   FailStage failStage = FailStage::kNone;
   bool reported = false;
+  ProgramEnd end = ProgramEnd::kFinished;  // what the exit status tells the host
   bool exiting = false;     // the exit procedure runs: a hang-up now only silences the line
   std::string commandTail;  // upper-cased
   bool splitSwitch = false;

@@ -21,6 +21,10 @@ enum ExitReason : int16_t {
   kExitMaintenanceWait = 99,
 };
 
+// How the program ended, for its exit status: the error trap marks a stopped start and a
+// fatal failure; every visit's end and every tool that ran its course is finished.
+enum class ProgramEnd { kFinished, kStopped, kFailed };
+
 // Thrown where a run's end is found. Only the spine catches it: it runs the exit procedure
 // for the reason, closes the link and restores the terminal.
 struct RunEnded {

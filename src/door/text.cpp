@@ -23,4 +23,13 @@ std::string PadOrCut(std::string_view text, size_t width) {
   return result;
 }
 
+std::string BlankControlBytes(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  return shown;
+}
+
 }  // namespace pr

@@ -42,13 +42,6 @@ constexpr std::array<FieldKind, kFormFieldCount> kFieldKinds = {{
 Kind KindOf(int field) { return kFieldKinds[static_cast<size_t>(field - 1)].kind; }
 bool IsDayField(int field) { return field >= kFirstDayField && field <= kLastDayField; }
 
-// Control bytes would move the cursor on the screen: they show as blanks.
-std::string Printable(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  return text;
-}
-
 // The nearest whole number of a currency value, halves to the even neighbour.
 int64_t WholeOf(int64_t currency) {
   int64_t whole = currency / kCurrencyScale;
@@ -156,14 +149,15 @@ void ForEachText(int lastDay, Visit&& visit) {
 
 RecordTexts TextsOf(const PlayerRecord& record, int lastDay) {
   RecordTexts texts{
-      .name = Printable(Trim(record.name)),
+      .name = Trim(BlankControlBytes(record.name)),
       .monthlyScore = CurrencyText(record.monthlyScore),
       .days = {},
       .daysPlayed = std::to_string(record.daysPlayed),
       .wins = std::to_string(record.wins),
       .freeHands = std::to_string(record.freeHands),
       .extraDays = std::to_string(record.extraDays),
-      .lastPlayed = Printable(record.lastPlayed),
+      // Control bytes would move the cursor on the screen: they show as blanks.
+      .lastPlayed = BlankControlBytes(record.lastPlayed),
   };
   for (int day = 1; day <= lastDay && day < 32; ++day) {
     const auto d = static_cast<size_t>(day);

@@ -119,6 +119,15 @@ int CursorAfterMove(int tile, char move) {
   }
 }
 
+std::optional<char> CursorMoveOf(Key key) {
+  if (key.Is(NamedKey::kDown)) return '2';
+  if (key.Is(NamedKey::kUp)) return '8';
+  if (key.Is(NamedKey::kRight)) return '6';
+  if (key.Is(NamedKey::kLeft)) return '4';
+  if (key.Is('2') || key.Is('4') || key.Is('6') || key.Is('8')) return key.Char();
+  return std::nullopt;
+}
+
 void OpeningMenu(Door& door) {
   for (;;) {
     Key choice = ShowHotKeyMenu(door, kMsgMainMenu, "1234567A");
@@ -148,8 +157,8 @@ void OpeningMenu(Door& door) {
 bool BoardKey(Door& door, Key key) {
   if (key.Is(NamedKey::kEndOfChat) || key.Is('R')) {
     DrawBoard(door, false);
-  } else if (key.Is('2') || key.Is('4') || key.Is('6') || key.Is('8')) {
-    MoveCursorTo(door, CursorAfterMove(door.hand.cursorTile, *key.Char()));
+  } else if (const std::optional<char> move = CursorMoveOf(key)) {
+    MoveCursorTo(door, CursorAfterMove(door.hand.cursorTile, *move));
   } else if (key.Is('5')) {
     return PickCursorTile(door);
   } else if (key.Is(' ')) {

@@ -1,6 +1,7 @@
 // The opening menu, the game loop and the dialogues around it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "door/door.h"
@@ -14,6 +15,8 @@ void OpeningMenu(Door& door);
 bool BoardKey(Door& door, Key key);
 // The cursor tile after the board key move ('2' down, '8' up, '6' right, '4' left).
 int CursorAfterMove(int tile, char move);
+// The move a board key makes: one of the digits above, or an arrow key standing for it.
+std::optional<char> CursorMoveOf(Key key);
 // The end-of-hand dialogue. Returns true to start a new hand, false to go back to the
 // board keys with the hand as it was.
 bool EndOfHand(Door& door);

@@ -82,12 +82,17 @@ std::vector<Record> DecodeWhole(std::string_view bytes, size_t size, Decode deco
   return records;
 }
 
-// Why one record of member n's node file cannot be merged.
-std::optional<std::string> RecordFault(const NodeScoreRecord& record, const LeagueMember& member) {
+// Why one record of member n's node file cannot be merged. The names are looked at as
+// stored: a decoded record has its control bytes blanked already.
+std::optional<std::string> RecordFault(std::string_view stored, const LeagueMember& member) {
+  const NodeScoreRecord record = DecodeNodeScoreRecord(stored);
+  const RecordBytes raw(stored, kNodeScoreRecordSize);
   if (record.month < 1 || record.month > 12) return "month " + std::to_string(record.month);
-  if (HoldsControlBytes(record.playerName, false) || LeagueKey(record.playerName).empty())
+  if (HoldsControlBytes(raw.Text(kPlayerNameAt, kPlayerNameWidth), false) ||
+      LeagueKey(record.playerName).empty())
     return "a player name that is not a name";
-  if (HoldsControlBytes(record.bbsName, false)) return "a BBS name that is not a name";
+  if (HoldsControlBytes(raw.Text(kScoreBbsAt, kBbsNameWidth), false))
+    return "a BBS name that is not a name";
   const std::string bbs = LeagueKey(record.bbsName);
   const bool ofMember = std::any_of(member.lines.begin(), member.lines.end(), [&](auto& line) {
     return LeagueKey(PadOrCut(line, kBbsNameWidth)) == bbs;
@@ -118,10 +123,11 @@ std::string EncodeNodeScoreRecord(const NodeScoreRecord& record) {
 
 NodeScoreRecord DecodeNodeScoreRecord(std::string_view stored) {
   const RecordBytes bytes(stored, kNodeScoreRecordSize);
+  // The names come back from the merging BBS and are shown.
   return NodeScoreRecord{
       .month = bytes.Int16(kMonthAt),
-      .bbsName = bytes.Text(kScoreBbsAt, kBbsNameWidth),
-      .playerName = bytes.Text(kPlayerNameAt, kPlayerNameWidth),
+      .bbsName = BlankControlBytes(bytes.Text(kScoreBbsAt, kBbsNameWidth)),
+      .playerName = BlankControlBytes(bytes.Text(kPlayerNameAt, kPlayerNameWidth)),
       .score = bytes.Int64(kScoreAt),
       .daysPlayed = bytes.Int16(kDaysPlayedAt),
       .localRecNo = bytes.Int16(kLocalRecNoAt),
@@ -140,16 +146,17 @@ std::string EncodeMemberRecord(const MemberRecord& record) {
 
 MemberRecord DecodeMemberRecord(std::string_view stored) {
   const RecordBytes bytes(stored, kMemberRecordSize);
+  // The member list comes back from the merging BBS and is shown.
   return MemberRecord{
-      .memberTag = bytes.Text(kTagAt, kTagWidth),
-      .bbsName = bytes.Text(kMemberBbsAt, kBbsNameWidth),
-      .line2 = bytes.Text(kLine2At, kLine2Width),
-      .line3 = bytes.Text(kLine3At, kLine3Width),
-      .line4 = bytes.Text(kLine4At, kLine4Width),
+      .memberTag = BlankControlBytes(bytes.Text(kTagAt, kTagWidth)),
+      .bbsName = BlankControlBytes(bytes.Text(kMemberBbsAt, kBbsNameWidth)),
+      .line2 = BlankControlBytes(bytes.Text(kLine2At, kLine2Width)),
+      .line3 = BlankControlBytes(bytes.Text(kLine3At, kLine3Width)),
+      .line4 = BlankControlBytes(bytes.Text(kLine4At, kLine4Width)),
   };
 }
 
-std::string LeagueKey(std::string_view name) { return UpperCase(Trim(name)); }
+std::string LeagueKey(std::string_view name) { return UpperCase(Trim(BlankControlBytes(name))); }
 
 bool SamePlayer(const NodeScoreRecord& a, const NodeScoreRecord& b) {
   return LeagueKey(a.playerName) == LeagueKey(b.playerName) &&
@@ -227,9 +234,9 @@ std::optional<std::string> NodeFileFault(std::string_view bytes, const LeagueMem
     return std::to_string(bytes.size()) + " bytes are not whole records of " +
            std::to_string(kNodeScoreRecordSize) + " bytes";
   }
-  const std::vector<NodeScoreRecord> records = DecodeScoreRecords(bytes);
-  for (size_t n = 0; n < records.size(); ++n) {
-    if (auto fault = RecordFault(records[n], member))
+  for (size_t n = 0; n * kNodeScoreRecordSize < bytes.size(); ++n) {
+    if (auto fault =
+            RecordFault(bytes.substr(n * kNodeScoreRecordSize, kNodeScoreRecordSize), member))
       return "record " + std::to_string(n + 1) + " holds " + *fault;
   }
   return std::nullopt;

@@ -46,12 +46,14 @@ struct MemberRecord {
 };
 
 std::string EncodeNodeScoreRecord(const NodeScoreRecord& record);
-// Reads the first 84 bytes; missing bytes of a short record read as zeros.
+// Reads the first 84 bytes; missing bytes of a short record read as zeros. The texts of a
+// decoded record have their control bytes blanked (BlankControlBytes).
 NodeScoreRecord DecodeNodeScoreRecord(std::string_view bytes);
 std::string EncodeMemberRecord(const MemberRecord& record);
 MemberRecord DecodeMemberRecord(std::string_view bytes);
 
-// A name as the league compares names: blanks trimmed, a-z upper-cased.
+// A name as the league compares names: control bytes blanked, blanks trimmed, a-z
+// upper-cased.
 std::string LeagueKey(std::string_view name);
 // The same player of the same BBS.
 bool SamePlayer(const NodeScoreRecord& a, const NodeScoreRecord& b);
@@ -81,8 +83,9 @@ LeagueReading ReadLeagueLines(const std::vector<std::string>& lines);
 int LeagueNumberIn(const std::vector<std::string>& lines, std::string_view bbsNameUpper);
 MemberRecord MemberRecordOf(const LeagueMember& member);
 
-// Why a node file's bytes cannot be merged for this member, or nullopt when they can. The
-// month of record 1 is checked apart (a node file of another month is skipped quietly).
+// Why a node file's bytes cannot be merged for this member, or nullopt when they can: a name
+// holding control bytes is refused as stored. The month of record 1 is checked apart (a node
+// file of another month is skipped quietly).
 std::optional<std::string> NodeFileFault(std::string_view bytes, const LeagueMember& member);
 
 // The records ordered by score, highest first; equal scores keep their file order.

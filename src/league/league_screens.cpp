@@ -36,6 +36,15 @@ std::string ReadRecordFile(Door& door, const char* name) {
   });
 }
 
+// The lines of a text file that came back from the merging BBS, as they are shown: control
+// bytes blanked. Empty when the file does not exist.
+std::vector<std::string> ShownLines(Door& door, const char* name, OpenKind kind) {
+  std::vector<std::string> lines =
+      ReadLeagueText(door, name, kind).value_or(std::vector<std::string>{});
+  for (std::string& line : lines) line = BlankControlBytes(line);
+  return lines;
+}
+
 // Draws the entries a page at a time, rows top + 1 on; between pages the caller may stop
 // the list with "A". Returns false when he did.
 template <class Entry>
@@ -79,10 +88,9 @@ void DrawMember(Door& door, const MemberRecord& member, int row) {
 }  // namespace
 
 void ShowLeagueStandings(Door& door) {
-  const auto stamp = ReadLeagueText(door, kTimeStampFileName, OpenKind::kPlain);
-  const std::string ts = stamp && !stamp->empty() ? stamp->front() : "Not Updated";
-  auto champion = ReadLeagueText(door, kLeagueChampionFileName, OpenKind::kShared)
-                      .value_or(std::vector<std::string>{});
+  const auto stamp = ShownLines(door, kTimeStampFileName, OpenKind::kPlain);
+  const std::string ts = stamp.empty() ? "Not Updated" : stamp.front();
+  auto champion = ShownLines(door, kLeagueChampionFileName, OpenKind::kShared);
   champion.resize(kChampionColumns.size());
 
   ShowMessage(door, kMsgLeagueStandings, true);

@@ -44,8 +44,9 @@ class Console {
   // under its process id when that name is no plain word or is taken: a socket in the
   // working directory, open only to this user and root. A watcher sees the screen as drawn
   // and types as on the keyboard; one that does not keep up is dropped, never waited for.
-  // Restore closes it. When it cannot listen, the reason goes to Notice.
-  virtual void OpenWatchPoint(std::string_view nodeText) = 0;
+  // Restore closes it. When the node's name is taken, or it cannot listen at all, the reason
+  // goes to Notice and is returned for the door's log; else "".
+  virtual std::string OpenWatchPoint(std::string_view nodeText) = 0;
   // 1 when the sysop's terminal shows colours, 2 when it does not.
   virtual int DisplayKind() const = 0;
   // Gives the sysop's terminal back as it was found. Safe to call more than once.
@@ -60,6 +61,9 @@ class Console {
   // released to the caller): it goes to standard error, which hosts keep as the door's log.
   // Does nothing while the console draws on a terminal of its own.
   virtual void Notice(std::string_view line) = 0;
+  // A line for standard error whatever the console draws on: the door stops before it may
+  // draw at all (the terminal it holds may be a caller's).
+  virtual void Warn(std::string_view line) = 0;
 };
 
 }  // namespace pr

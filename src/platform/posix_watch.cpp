@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,8 +25,6 @@ namespace {
 // kernel holds a few more frames of its own (the socket's send buffer).
 constexpr size_t kMostUnsent = 8 * kWatchFrameSize;
 constexpr int kSocketBuffer = 4 * kWatchFrameSize;
-// Keys a watcher may have typed ahead of the door; more wait in the socket.
-constexpr size_t kMostTypedAhead = 256;
 
 std::string SocketPath(const std::string& name) { return std::string(kWatchPrefix) + name; }
 
@@ -62,6 +61,51 @@ void Watch(int epoll, int fd, uint32_t events, int op) {
   epoll_ctl(epoll, op, fd, &event);
 }
 
+// The user's login name, or the number when the user has none.
+std::string UserName(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+  return std::to_string(uid);
+}
+
+// What listens at the path, and the connection to it when it is a door to watch.
+struct Probe {
+  WatchReach reach = WatchReach::kNotRunning;
+  std::string holder;
+  int fd = -1;    // kDoor: connected, the caller's to close
+  int error = 0;  // kNotRunning: why the connection failed
+};
+
+// Connects and asks the kernel who listens (SO_PEERCRED of a connected socket is the
+// listener's): a process of another user is left at once, nothing sent to it.
+Probe Reach(const std::string& path) {
+  Probe probe;
+  probe.fd = Connect(path);
+  if (probe.fd < 0) {
+    probe.error = errno;
+    struct stat info {};
+    if (probe.error == EACCES && lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+      probe.reach = WatchReach::kDenied;
+      probe.holder = UserName(info.st_uid);
+    }
+    return probe;
+  }
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  const bool known = getsockopt(probe.fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+  if (known && TrustedPeer(peer.uid, geteuid())) {
+    probe.reach = WatchReach::kDoor;
+    return probe;
+  }
+  close(probe.fd);
+  probe.fd = -1;
+  probe.reach = WatchReach::kForeign;
+  probe.holder = known ? UserName(peer.uid) : "unknown";
+  return probe;
+}
+
 }  // namespace
 
 WatchPoint::WatchPoint() : epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
@@ -78,11 +122,13 @@ std::string WatchPoint::Open(const std::string& name) {
   const std::optional<sockaddr_un> address = AddressOf(path);
   if (!address) return "name too long";
   // A socket nobody listens on is what a door that crashed leaves behind.
-  if (const int live = Connect(path); live >= 0) {
-    close(live);
-    return "a running door already listens as " + path;
-  } else if (struct stat info{};
-             errno == ECONNREFUSED && lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+  if (const Probe probe = Reach(path); probe.reach == WatchReach::kDoor) {
+    close(probe.fd);
+    return "held by another running door";
+  } else if (probe.reach != WatchReach::kNotRunning) {
+    return "held by user " + probe.holder;
+  } else if (struct stat info{}; probe.error == ECONNREFUSED && lstat(path.c_str(), &info) == 0 &&
+                                 S_ISSOCK(info.st_mode)) {
     unlink(path.c_str());  // only a socket: a file of that name is not the door's to remove
   }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -162,28 +208,44 @@ void WatchPoint::Accept() {
       continue;
     }
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBuffer, sizeof kSocketBuffer);
-    watchers_.push_back(Watcher{.fd = fd, .outbox = lastFrame_, .waitsForRoom = false, .keys = {}});
-    Watch(epoll_, fd, EPOLLIN, EPOLL_CTL_ADD);
+    watchers_.push_back(Watcher{.fd = fd, .outbox = lastFrame_, .events = 0, .keys = {}});
+    Heed(watchers_.back());
   }
 }
 
-// The peer's credentials as the kernel took them at connect: this user or root.
+// The peer's credentials as the kernel took them at connect (its effective user).
 bool WatchPoint::Admitted(int fd) const {
   ucred peer{};
   socklen_t size = sizeof peer;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-  return peer.uid == geteuid() || peer.uid == 0;
+  return TrustedPeer(peer.uid, geteuid());
 }
 
-// False when the watcher has gone.
+// Reads no more than the watcher's queue has room for: the rest waits in the socket. False
+// when the watcher has gone.
 bool WatchPoint::ReadKeys(Watcher& watcher) {
-  char buffer[kMostTypedAhead];
-  const ssize_t n = recv(watcher.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  char buffer[WatchKeyReader::kMostPending];
+  const size_t room = watcher.keys.Room();
+  if (room == 0) return true;
+  const ssize_t n = recv(watcher.fd, buffer, room, MSG_DONTWAIT);
   if (n > 0) {
     watcher.keys.Feed(std::string_view(buffer, static_cast<size_t>(n)));
     return true;
   }
   return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+}
+
+// Woken for a watcher's keys only while his queue has room, for room to write only while
+// frames wait: neither wait turns into a spin. One with neither is out of the wait.
+void WatchPoint::Heed(Watcher& watcher) {
+  const uint32_t events =
+      (watcher.keys.Room() > 0 ? EPOLLIN : 0u) | (watcher.outbox.empty() ? 0u : EPOLLOUT);
+  if (events == watcher.events) return;
+  if (events == 0)
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, watcher.fd, nullptr);
+  else
+    Watch(epoll_, watcher.fd, events, watcher.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD);
+  watcher.events = events;
 }
 
 // Writes what the watcher takes now; false when it has gone.
@@ -201,18 +263,13 @@ bool WatchPoint::Write(Watcher& watcher) {
       return false;
     }
   }
-  // Woken for room only while something waits for it: a wait never turns into a spin.
-  const bool waits = !watcher.outbox.empty();
-  if (waits != watcher.waitsForRoom) {
-    watcher.waitsForRoom = waits;
-    Watch(epoll_, watcher.fd, waits ? EPOLLIN | EPOLLOUT : EPOLLIN, EPOLL_CTL_MOD);
-  }
+  Heed(watcher);
   return true;
 }
 
 void WatchPoint::Drop(size_t index) {
   const int fd = watchers_[index].fd;
-  epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+  if (watchers_[index].events != 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
   close(fd);
   watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -270,26 +327,32 @@ bool NodeOrder(const std::string& a, const std::string& b) {
 
 class SocketNodeWatch : public NodeWatch {
  public:
-  std::vector<std::string> RunningNodes() override {
-    std::vector<std::string> nodes;
+  std::vector<WatchNode> RunningNodes() override {
+    std::vector<WatchNode> nodes;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
       const std::string file = entry.path().filename().string();
       if (file.rfind(kWatchPrefix, 0) != 0 || !entry.is_socket(error)) continue;
-      if (const int fd = Connect(file); fd >= 0) {
-        close(fd);
-        nodes.push_back(file.substr(kWatchPrefix.size()));
-      }
+      const Probe probe = Reach(file);
+      if (probe.fd >= 0) close(probe.fd);
+      if (probe.reach != WatchReach::kNotRunning)
+        nodes.push_back({.name = file.substr(kWatchPrefix.size()),
+                         .reach = probe.reach,
+                         .holder = probe.holder});
     }
-    std::sort(nodes.begin(), nodes.end(), NodeOrder);
+    std::sort(nodes.begin(), nodes.end(),
+              [](const WatchNode& a, const WatchNode& b) { return NodeOrder(a.name, b.name); });
     return nodes;
   }
 
-  std::unique_ptr<WatchSession> Attach(const std::string& node) override {
-    if (node.empty() || node.find('/') != std::string::npos) return nullptr;
-    const int fd = Connect(SocketPath(node));
-    if (fd < 0) return nullptr;
-    return std::make_unique<SocketSession>(fd);
+  WatchAttach Attach(const std::string& node) override {
+    if (node.empty() || node.find('/') != std::string::npos) return {};
+    const Probe probe = Reach(SocketPath(node));
+    if (probe.reach != WatchReach::kDoor)
+      return {.session = nullptr, .reach = probe.reach, .holder = probe.holder};
+    return {.session = std::make_unique<SocketSession>(probe.fd),
+            .reach = WatchReach::kDoor,
+            .holder = ""};
   }
 };
 

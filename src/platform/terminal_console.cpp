@@ -105,6 +105,7 @@ class TerminalConsole : public Console {
     undrawnSince_.reset();
     const int bells = screen_.TakeBells();
     watch_.Serve();
+    watchersRead_ = false;
     watch_.Show(screen_, bells);
     if (!Usable() || !Take()) return;
     std::string bytes = RenderScreen(shown_ ? &*shown_ : nullptr, screen_, displayKind_ == 1);
@@ -116,7 +117,13 @@ class TerminalConsole : public Console {
 
   std::string ReadKey() override {
     NoticeHangUp();
-    watch_.Serve();
+    // The watchers' sockets are read once between two presents of the screen (and at every
+    // present, before every wait): a loop that takes every key waiting ends, and the caller's
+    // line gets its turn, however fast a watcher types.
+    if (!watchersRead_) {
+      watch_.Serve();
+      watchersRead_ = true;
+    }
     if (std::string key = KeyboardKey(); !key.empty()) return key;
     return watch_.TakeKey();
   }
@@ -136,16 +143,25 @@ class TerminalConsole : public Console {
     return watch_.WakeFd();
   }
 
-  void OpenWatchPoint(std::string_view nodeText) override {
+  std::string OpenWatchPoint(std::string_view nodeText) override {
     const std::string own = std::to_string(getpid());
-    std::string why = watch_.Open(WatchName(nodeText, getpid()));
-    if (!why.empty() && WatchName(nodeText, getpid()) != own) why = watch_.Open(own);
-    if (!why.empty()) {
-      Notice("Watching is off for this node: " + why);
-      return;
+    const std::string name = WatchName(nodeText, getpid());
+    std::string why = watch_.Open(name);
+    std::string notice;
+    if (!why.empty() && name != own) {
+      // The node's name is held (by another door, or by a process of another user): the door
+      // listens under its own number, and the sysop learns why the node is not found by name.
+      const std::string taken = std::string(kWatchPrefix) + name + " is taken (" + why + ")";
+      why = watch_.Open(own);
+      if (why.empty()) notice = taken + ": this door listens as " + watch_.Path();
     }
-    std::snprintf(gWatchPath, sizeof gWatchPath, "%s", watch_.Path().c_str());
-    CatchSignals();
+    if (!why.empty()) notice = "Watching is off for this node: " + why;
+    if (!notice.empty()) Notice(notice);
+    if (why.empty()) {
+      std::snprintf(gWatchPath, sizeof gWatchPath, "%s", watch_.Path().c_str());
+      CatchSignals();
+    }
+    return notice;
   }
 
   int DisplayKind() const override { return displayKind_; }
@@ -174,7 +190,10 @@ class TerminalConsole : public Console {
   }
 
   void Notice(std::string_view line) override {
-    if (Usable()) return;
+    if (!Usable()) Warn(line);
+  }
+
+  void Warn(std::string_view line) override {
     std::string text(line);
     text += '\n';
     ssize_t ignored = write(kErrFd, text.data(), text.size());
@@ -319,6 +338,7 @@ class TerminalConsole : public Console {
   bool signalsCaught_ = false;
   bool installed_[std::size(kSignals)] = {};
   mutable bool keyboardWatched_ = false;
+  bool watchersRead_ = false;  // by ReadKey since the last Present
   ScreenModel screen_;
   std::optional<ScreenModel> shown_;
   std::optional<std::chrono::steady_clock::time_point> undrawnSince_;

@@ -79,7 +79,13 @@ std::string EncodeWatchKey(const std::string& key) {
   return key.size() == 2 && key[0] == '\0' ? key : key.substr(0, 1);
 }
 
-void WatchKeyReader::Feed(std::string_view bytes) { pending_.append(bytes); }
+bool TrustedPeer(long peerUser, long ownUser) { return peerUser == ownUser || peerUser == 0; }
+
+size_t WatchKeyReader::Feed(std::string_view bytes) {
+  const size_t taken = std::min(bytes.size(), Room());
+  pending_.append(bytes.substr(0, taken));
+  return taken;
+}
 
 std::string WatchKeyReader::TakeKey() {
   if (!KeyReady()) return "";

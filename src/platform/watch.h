@@ -6,6 +6,7 @@
 // the model with its own renderer, so nothing the caller sends reaches the watcher raw.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,12 +44,23 @@ class WatchFrameReader {
   std::optional<WatchFrame> latest_;
 };
 
+// Who may be at the other end of a watch socket: a process of this same user, or root. Both
+// ends ask it of the credentials the kernel took: the door of each watcher that connects, the
+// watcher of the process listening on the socket it reaches.
+bool TrustedPeer(long peerUser, long ownUser);
+
 // A key of the watcher's console (console.h's form) on the socket, and back: an ordinary key
 // is its one byte (never NUL), an extended key NUL and the scan code.
 std::string EncodeWatchKey(const std::string& key);
 class WatchKeyReader {
  public:
-  void Feed(std::string_view bytes);
+  // Bytes held read in and not taken, at most: a watcher who types faster than the door takes
+  // his keys leaves the rest in his socket.
+  static constexpr size_t kMostPending = 256;
+  // Takes as many of the bytes as there is room for; returns how many.
+  size_t Feed(std::string_view bytes);
+  // How many more bytes Feed takes now.
+  size_t Room() const { return kMostPending - std::min(pending_.size(), kMostPending); }
   // The next whole key, or "" when none is ready.
   std::string TakeKey();
   // A whole key waits: an extended key needs both its bytes.
@@ -74,14 +86,34 @@ class WatchSession {
   virtual void SendKey(const std::string& key) = 0;
 };
 
+// What a watcher finds at a node's socket.
+enum class WatchReach {
+  kDoor,        // a process of this user or root listens: a door to watch
+  kNotRunning,  // nothing listens (no socket, or one left by a door that is gone)
+  kForeign,     // a process of another user listens: never sent a key
+  kDenied,      // the socket is another user's and lets this one in not at all
+};
+struct WatchNode {
+  std::string name;
+  WatchReach reach = WatchReach::kDoor;
+  // kForeign: the user who listens; kDenied: the user the socket belongs to.
+  std::string holder;
+};
+struct WatchAttach {
+  std::unique_ptr<WatchSession> session;  // set only when reach is kDoor
+  WatchReach reach = WatchReach::kNotRunning;
+  std::string holder;
+};
+
 class NodeWatch {
  public:
   virtual ~NodeWatch() = default;
-  // The names of the nodes whose doors listen in the door directory, sorted (numbers by
-  // value). Sockets whose door is gone are left out.
-  virtual std::vector<std::string> RunningNodes() = 0;
-  // Connects to the door of the node; nullptr when it does not answer.
-  virtual std::unique_ptr<WatchSession> Attach(const std::string& node) = 0;
+  // The watch sockets of the door directory that something listens on, sorted by name
+  // (numbers by value): the doors to watch and the ones this user may not trust or reach.
+  // Sockets whose door is gone are left out.
+  virtual std::vector<WatchNode> RunningNodes() = 0;
+  // Connects to the door of the node: a session only when one of this user or root listens.
+  virtual WatchAttach Attach(const std::string& node) = 0;
 };
 
 }  // namespace pr

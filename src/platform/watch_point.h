@@ -1,6 +1,7 @@
 // The door's side of its watch socket: the watchers attached to it, served without waiting.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,9 @@ class WatchPoint {
   WatchPoint& operator=(const WatchPoint&) = delete;
 
   // Listens under the name, as WATCH.<name> in the working directory (mode 0600). A socket
-  // left by a door that is gone is replaced; one a running door holds is not. Empty when
-  // listening, else what went wrong.
+  // left by a door that is gone is replaced; one that something listens on is not (another
+  // door, or a process of another user: "held by user X"). Empty when listening, else what
+  // went wrong.
   std::string Open(const std::string& name);
   bool Listening() const { return listener_ >= 0; }
   // The socket file, while listening.
@@ -31,8 +33,9 @@ class WatchPoint {
   void AddInput(int fd);
   void RemoveInput(int fd);
 
-  // Accepts new watchers (of this user or root only), reads their keys, writes what each can
-  // take, drops the ones gone or refused. Never waits.
+  // Accepts new watchers (of this user or root only), reads their keys while each has few
+  // waiting to be taken, writes what each can take, drops the ones gone or refused. Never
+  // waits.
   void Serve();
   // The screen for every watcher, when it changed or rang; a watcher whose unsent frames pass
   // the bound is dropped.
@@ -49,13 +52,14 @@ class WatchPoint {
   struct Watcher {
     int fd = -1;
     std::string outbox;
-    bool waitsForRoom = false;
+    uint32_t events = 0;  // what the wait wakes for on its socket; 0: not in the wait
     WatchKeyReader keys;
   };
 
   void Accept();
   bool Admitted(int fd) const;
   bool ReadKeys(Watcher& watcher);
+  void Heed(Watcher& watcher);
   bool Write(Watcher& watcher);
   void Drop(size_t index);
 

@@ -53,7 +53,7 @@ void DoorInit(Door& door) {
     EndProgram();
   }
   if (Has(tail, "IBBS")) {
-    door.run.failStage = FailStage::kCommandLine;
+    door.run.failStage = FailStage::kLeagueRun;
     RunLeagueProcessing(door);
     EndProgram();
   }
@@ -61,8 +61,7 @@ void DoorInit(Door& door) {
   if (Has(tail, "LOCAL")) {
     door.term.localMode = true;
   } else if (tail == "?") {
-    door.run.failStage = FailStage::kCommandLine;
-    StageStop(door);
+    ShowUsage(door);
   }
   door.term.fossilInUse = Has(tail, "FOSSIL");
   door.term.utf8Caller = Has(tail, "UTF8");

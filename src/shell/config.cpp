@@ -78,6 +78,11 @@ int ClampPlayAheadStartDay(int value) { return value < 1 || value > 31 ? 31 : va
 
 void ReadConfig(Door& door) {
   if (!door.os.files.Exists(ConfigName())) {
+    // The form opens by itself only for the sysop at his console: whoever else holds the
+    // terminal of a door could write the configuration (and the files it names).
+    const std::string& tail = door.run.commandTail;
+    if (tail.find("SETUP") == std::string::npos && tail.find("LOCAL") == std::string::npos)
+      StopWithoutConfiguration(door);
     door.run.failStage = FailStage::kCommandLine;
     door.run.configName = SetupFileName(door.run.commandTail);
     RunSetupTool(door, door.run.configName);
@@ -85,19 +90,21 @@ void ReadConfig(Door& door) {
   }
   const std::vector<std::string> lines = ReadConfigLines(door, OpenKind::kPlain, kDoorLines, true);
   auto line = [&](int n) { return Trim(lines[static_cast<size_t>(n - 1)]); };
+  // The lines the door shows to callers and writes to the log: control bytes blanked.
+  auto shown = [&](int n) { return Trim(BlankControlBytes(lines[static_cast<size_t>(n - 1)])); };
 
   DoorConfig& config = door.config;
   config.portSetting = line(1);
   config.multiNode = UpperCase(line(2)) == "Y";
-  config.bbsName = line(3);
-  config.sysopName = line(4);
+  config.bbsName = shown(3);
+  config.sysopName = shown(4);
   config.dropFileName = line(5);
   config.dropFilePath = line(6) + line(5);
   config.keepLog = UpperCase(line(7)) == "LOG";
   config.asciiBulletin = line(8);
   config.ansiBulletin = line(9);
-  config.bbsType = line(10);
-  config.comment = line(11).substr(0, kCommentWidth);
+  config.bbsType = shown(10);
+  config.comment = shown(11).substr(0, kCommentWidth);
   if (config.multiNode) ResolveReferences(door);
 }
 

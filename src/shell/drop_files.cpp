@@ -53,9 +53,9 @@ struct Handover {
   std::optional<PortTarget> line;
 };
 
-// The alias when it was asked for and is not blank, otherwise the name.
+// The alias when it was asked for and is not blank as shown, otherwise the name.
 std::string NameOrAlias(const std::string& name, const std::string& alias, bool useAlias) {
-  return useAlias && !Trim(alias).empty() ? alias : name;
+  return useAlias && !Trim(BlankControlBytes(alias)).empty() ? alias : name;
 }
 
 std::string CallInfoSpeed(int code) {
@@ -103,6 +103,10 @@ std::optional<Telnet> Door32Telnet(const std::string& commType) {
   return std::nullopt;
 }
 
+// Line 2's descriptor -1: hosts that run the door on the caller's own standard input/output
+// write it so.
+constexpr const char* kStandardLine = "-1";
+
 // The inherited descriptor of line 2, which must be open.
 int Door32Descriptor(Door& door, const std::string& text) {
   const bool digits = !text.empty() && text.size() <= kMostDigits &&
@@ -111,6 +115,20 @@ int Door32Descriptor(Door& door, const std::string& text) {
   if (fd < 0 || door.os.links.Inspect(fd) == Inherited::kClosed)
     throw DoorError(kErrBadFileNumber, "DOOR32.SYS descriptor \"" + text + "\" is not open");
   return fd;
+}
+
+// The line line 2 names: an inherited descriptor, or standard input/output for -1.
+PortTarget Door32Line(Door& door, const std::string& fdText) {
+  PortTarget port;
+  port.setting = "DOOR32.SYS descriptor " + fdText;
+  if (fdText == kStandardLine) {
+    for (const std::string number : {"0", "1"}) Door32Descriptor(door, number);
+    port.kind = PortTarget::Kind::kStdio;
+  } else {
+    port.kind = PortTarget::Kind::kDescriptor;
+    port.fd = Door32Descriptor(door, fdText);
+  }
+  return port;
 }
 
 // Comm type 0 is a local caller. A short file or another comm type fails the reading.
@@ -133,12 +151,8 @@ Handover Door32Handover(Door& door, const DropLines& line) {
   Handover handover;
   if (const std::string node = Trim(line[11]); !node.empty()) handover.node = node;
   if (const std::optional<Telnet> telnet = Door32Telnet(Trim(line[1]))) {
-    const std::string fdText = Trim(line[2]);
-    PortTarget port;
-    port.kind = PortTarget::Kind::kDescriptor;
-    port.fd = Door32Descriptor(door, fdText);
+    PortTarget port = Door32Line(door, Trim(line[2]));
     port.telnet = *telnet;
-    port.setting = "DOOR32.SYS descriptor " + fdText;
     handover.line = port;
   }
   return handover;
@@ -233,7 +247,9 @@ DropCaller ReadDropFile(Door& door) {
       throw DoorError(kErrDoorRaised, "drop file format of " + config.dropFileName);
   }
 
-  DropCaller caller{.userName = UpperCase(Trim(values.name)),
+  // What the drop file says is shown to callers and written to the log and the player file:
+  // its control bytes are blanked before anything else reads it.
+  DropCaller caller{.userName = UpperCase(Trim(BlankControlBytes(values.name))),
                     .minutes = values.minutes,
                     .ansi = values.ansi,
                     .rip = values.rip,
@@ -246,6 +262,8 @@ DropCaller ReadDropFile(Door& door) {
   } else if (format == DropFormat::kDorinfo) {
     caller.speedText = DorinfoSpeed(line);
   }
+  if (caller.speedText) caller.speedText = Trim(BlankControlBytes(*caller.speedText));
+  if (caller.nodeText) caller.nodeText = Trim(BlankControlBytes(*caller.nodeText));
   return caller;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "league/league_log.h"
+#include "platform/terminal_render.h"
 #include "shell/main_flow.h"
 #include "term/message_library.h"
 #include "term/output.h"
@@ -34,20 +36,53 @@ int StageMessage(FailStage failStage) {
   return 0;
 }
 
-[[noreturn]] void StageMessageOrReport(Door& door, int errorNumber) {
+// The words of the local screen for a console with no terminal to show them on: each line
+// that holds any, as plain text.
+void NoticeScreen(Door& door) {
+  const std::string text = PlainText(door.os.console.Screen());
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    if (!line.empty()) door.os.console.Notice(line);
+    at = end == std::string::npos ? text.size() : end + 2;
+  }
+}
+
+// The message of failStage, or the fatal report when the stage has none. The end is what the
+// message means for the exit status.
+[[noreturn]] void StageMessageOrReport(Door& door, int errorNumber, ProgramEnd end) {
   ClearLocalScreen(door);
   const int message = StageMessage(door.run.failStage);
   if (message == 0) FatalReport(door, errorNumber);
+  door.run.end = end;
   // A failure while the message itself is shown ends in the fatal report, not here again.
   door.run.failStage = FailStage::kNone;
   ShowMessage(door, message, false);
+  NoticeScreen(door);
   EndProgram();
 }
 
-std::string ErrorFileLine(Door& door, int errorNumber) {
+// One line of the error file: the game title, the error number, the date and the time, and
+// what went wrong when the line has more to tell.
+void AppendErrorLine(Door& door, int errorNumber, const std::string& detail = "") {
   const LocalTime now = door.os.clock.Now();
-  return std::string(kGameTitle) + " ERROR " + std::to_string(errorNumber) + " on " +
-         DateText(now) + " at " + TimeHms(WholeSecond(now.secondOfDay)) + "\r\n";
+  const std::string line = std::string(kGameTitle) + " ERROR " + std::to_string(errorNumber) +
+                           " on " + DateText(now) + " at " +
+                           TimeHms(WholeSecond(now.secondOfDay)) +
+                           (detail.empty() ? "" : " - " + detail) + "\r\n";
+  FileOperation(door, [&] {
+    door.os.files.Open(std::string(kFileBase) + ".ERR", OpenMode::kAppend, OpenKind::kShared,
+                       door.config.multiNode)
+        ->Append(line);
+  });
+}
+
+// A league run that cannot finish says so in the activity log too, beside the league's own
+// lines. A failure of that write ends in the report of its own error.
+void LogLeagueFailure(Door& door, const DoorError& error) {
+  door.run.failStage = FailStage::kNone;
+  WriteLeagueLog(door, "The league run stopped on error " + std::to_string(error.Number()) +
+                           " (" + ErrorText(error.Number()) + "): " + error.what() + ".");
 }
 
 }  // namespace
@@ -66,15 +101,20 @@ const char* ErrorText(int errorNumber) {
 void ErrorTrap(Door& door, const DoorError& error) {
   // The report has run: what it showed stays on the screen.
   if (door.run.reported) EndProgram();
+  // What failed, for a host's log: the screen tells only what it means.
+  door.os.console.Notice(std::string(kGameTitle) + ": " + error.what());
+  // The league run has no stage message: once logged, its failure ends in the report.
+  if (door.run.failStage == FailStage::kLeagueRun) LogLeagueFailure(door, error);
   // A sharing conflict reaching the trap has used up its retries in the file operation.
   if (error.Number() == kErrPermission && door.config.multiNode)
     FatalReport(door, error.Number());
-  StageMessageOrReport(door, error.Number());
+  StageMessageOrReport(door, error.Number(), ProgramEnd::kStopped);
 }
 
 void FatalReport(Door& door, int errorNumber) {
   if (door.run.reported) EndProgram();
   door.run.reported = true;
+  door.run.end = ProgramEnd::kFailed;
 
   for (int i = 0; i < kReportBlankLines; ++i)
     PutText(door, "", kHere, Colour{0, 0}, LineEnd::kNewLine);
@@ -85,15 +125,26 @@ void FatalReport(Door& door, int errorNumber) {
   door.os.console.Notice(ErrorText(errorNumber));
   door.os.console.Notice(notify);
 
-  const std::string line = ErrorFileLine(door, errorNumber);
-  FileOperation(door, [&] {
-    door.os.files.Open(std::string(kFileBase) + ".ERR", OpenMode::kAppend, OpenKind::kShared,
-                       door.config.multiNode)
-        ->Append(line);
-  });
+  AppendErrorLine(door, errorNumber);
   EndProgram();
 }
 
-void StageStop(Door& door) { StageMessageOrReport(door, kErrDoorRaised); }
+void StageStop(Door& door) { StageMessageOrReport(door, kErrDoorRaised, ProgramEnd::kStopped); }
+
+void ShowUsage(Door& door) {
+  door.run.failStage = FailStage::kCommandLine;
+  StageMessageOrReport(door, kErrDoorRaised, ProgramEnd::kFinished);
+}
+
+void StopWithoutConfiguration(Door& door) {
+  const std::string name = std::string(kFileBase) + ".CFG";
+  const std::string why = name + " was not found: run pip-rush SETUP in the door directory to "
+                                 "write it, or pip-rush LOCAL at the console";
+  // Before anything is drawn: whoever holds the terminal may be a caller, not the sysop.
+  door.os.console.Warn(std::string(kGameTitle) + " cannot start: " + why + ".");
+  door.run.end = ProgramEnd::kStopped;
+  AppendErrorLine(door, kErrFileNotFound, why);
+  EndProgram();
+}
 
 }  // namespace pr

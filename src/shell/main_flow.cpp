@@ -1,5 +1,6 @@
 #include "shell/main_flow.h"
 
+#include "door/log_line.h"
 #include "door/text.h"
 #include "game/calendar_screen.h"
 #include "game/turn_flow.h"
@@ -116,6 +117,21 @@ void UpdateRecordsAndBulletins(Door& door, ExitReason reason) {
   WriteBulletins(door);
 }
 
+// The exit status the host sees: 0 for every visit's end and every tool that ran its
+// course, 1 for a start that stopped (a stage message, no configuration), 2 for a fatal
+// failure (the fatal report).
+int ExitStatusOf(ProgramEnd end) {
+  switch (end) {
+    case ProgramEnd::kFinished:
+      return 0;
+    case ProgramEnd::kStopped:
+      return 1;
+    case ProgramEnd::kFailed:
+      break;
+  }
+  return 2;
+}
+
 }  // namespace
 
 int RunProgram(Door& door, const std::string& commandTail) {
@@ -128,7 +144,7 @@ int RunProgram(Door& door, const std::string& commandTail) {
   CloseCommLink(door);
   door.os.console.Restore();
   door.league = nullptr;
-  return 0;
+  return ExitStatusOf(door.run.end);
 }
 
 void RunDoor(Door& door) {
@@ -153,7 +169,10 @@ void DoorStart(Door& door) {
   PrepareEraseSequences(door);
   term.localDisplay = door.os.console.DisplayKind() == 2 ? Display::kMono : Display::kColour;
   DoorInit(door);
-  door.os.console.OpenWatchPoint(door.caller.nodeText);
+  // The sysop learns from the log why the node is not watched under its own name.
+  if (const std::string notice = door.os.console.OpenWatchPoint(door.caller.nodeText);
+      !notice.empty())
+    WriteLogLine(door, "WATCH", notice);
   OpenCommLink(door);
 
   if (term.localMode) term.callerDisplay = term.localDisplay;

@@ -10,7 +10,8 @@ namespace pr {
 
 // One run of the program for the command tail: the door or a tool, every failure through
 // the error trap. The one place that catches a run's end: it runs the exit procedure once.
-// Returns the exit status, always 0.
+// Returns the exit status: 0 a finished run (every visit's end, every tool that ran its
+// course), 1 a start that stopped, 2 a fatal failure.
 int RunProgram(Door& door, const std::string& commandTail);
 // The whole door: start, sign-in, menu, game. Ends by throwing RunEnded.
 [[noreturn]] void RunDoor(Door& door);

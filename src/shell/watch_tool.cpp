@@ -31,10 +31,24 @@ void Line(Door& door, const std::string& text, uint8_t attr = kPlain) {
   EndProgram();
 }
 
-std::string NodeList(const std::vector<std::string>& nodes) {
+std::string NodeList(const std::vector<std::string>& nodes, const std::string& comma) {
   std::string list;
-  for (const std::string& node : nodes) list += (list.empty() ? "" : ", ") + node;
+  for (const std::string& node : nodes) list += (list.empty() ? "" : comma) + node;
   return list;
+}
+
+// Why a node found is not watched, as "Node <name>: ..." goes on; "" for a door to watch.
+std::string Refusal(WatchReach reach, const std::string& holder) {
+  switch (reach) {
+    case WatchReach::kForeign:
+      return "held by user " + holder + ", not a door of yours";
+    case WatchReach::kDenied:
+      return "permission denied (its socket is user " + holder + "'s)";
+    case WatchReach::kNotRunning:
+    case WatchReach::kDoor:
+      return "";
+  }
+  return "";
 }
 
 // A node's name typed on the keyboard; nothing when the sysop presses Esc or has no keyboard.
@@ -69,9 +83,19 @@ std::optional<std::string> AskNode(Door& door, const std::string& prompt) {
 // The node to watch: the one named, else the sysop's choice among the running ones.
 std::string ChooseNode(Door& door, const std::string& upperTail) {
   if (std::string named = WatchedNode(upperTail); !named.empty()) return named;
-  const std::vector<std::string> nodes = door.os.watch.RunningNodes();
-  if (nodes.empty()) EndWith(door, "No node of this door directory is running.");
-  Line(door, "Running nodes: " + NodeList(nodes), kBright);
+  // A socket that is not a door of this user is named with the reason, never offered.
+  std::vector<std::string> nodes, refused;
+  for (const WatchNode& node : door.os.watch.RunningNodes()) {
+    if (node.reach == WatchReach::kDoor)
+      nodes.push_back(node.name);
+    else
+      refused.push_back(node.name + ": " + Refusal(node.reach, node.holder));
+  }
+  if (nodes.empty() && refused.empty()) EndWith(door, "No node of this door directory is running.");
+  if (nodes.empty())
+    EndWith(door, "No node of yours is running (node " + NodeList(refused, "; node ") + ").");
+  Line(door, "Running nodes: " + NodeList(nodes, ", "), kBright);
+  for (const std::string& line : refused) Line(door, "Node " + line + ".");
   const std::optional<std::string> chosen =
       AskNode(door, "Node to watch (Enter for " + nodes.front() + ", Esc to leave): ");
   if (!chosen) EndWith(door, "No node watched.");
@@ -99,8 +123,13 @@ std::string WatchedNode(const std::string& upperTail) {
 
 void RunWatchTool(Door& door, const std::string& upperTail) {
   const std::string node = ChooseNode(door, upperTail);
-  const std::unique_ptr<WatchSession> session = door.os.watch.Attach(node);
-  if (!session) EndWith(door, "Node " + node + " is not running.");
+  const WatchAttach attach = door.os.watch.Attach(node);
+  const std::unique_ptr<WatchSession>& session = attach.session;
+  if (!session) {
+    const std::string why = Refusal(attach.reach, attach.holder);
+    EndWith(door,
+            why.empty() ? "Node " + node + " is not running." : "Node " + node + ": " + why + ".");
+  }
   Console& console = door.os.console;
   bool seen = false;
   for (;;) {

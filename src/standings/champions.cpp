@@ -1,6 +1,7 @@
 #include "standings/champions.h"
 
 #include "door/file_operation.h"
+#include "door/text.h"
 #include "standings/player_file.h"
 #include "standings/record_bytes.h"
 
@@ -53,16 +54,18 @@ ChampionRecord DecodeChampionRecord(const std::string& stored) {
   std::string bytes = stored.substr(0, kChampionRecordSize);
   bytes.resize(kChampionRecordSize, '\0');  // a short tail reads as zeros
   ChampionRecord record;
-  record.lastMonthChampion = bytes.substr(kLastMonthChampionAt, kNameWidth);
+  // The names are shown on every standings screen and bulletin: their control bytes blanked.
+  record.lastMonthChampion = BlankControlBytes(bytes.substr(kLastMonthChampionAt, kNameWidth));
   record.lastMonthScore = GetInt64(bytes, kLastMonthScoreAt);
   record.lastMonthDate = bytes.substr(kLastMonthDateAt, kDateWidth);
   record.unusedAt52 = GetInt16(bytes, kUnusedAt52);
-  record.allTimeChampion = bytes.substr(kAllTimeChampionAt, kNameWidth);
+  record.allTimeChampion = BlankControlBytes(bytes.substr(kAllTimeChampionAt, kNameWidth));
   record.allTimeScore = GetInt64(bytes, kAllTimeScoreAt);
   record.allTimeDate = bytes.substr(kAllTimeDateAt, kDateWidth);
   for (int d = 0; d < 32; ++d) {
     record.dayChampionRecNo[d] = GetInt16(bytes, kDayChampionRecNoAt + 2 * d);
-    record.dayChampion[d] = bytes.substr(kDayChampionAt + kNameWidth * d, kNameWidth);
+    record.dayChampion[d] =
+        BlankControlBytes(bytes.substr(kDayChampionAt + kNameWidth * d, kNameWidth));
     record.dayBestScore[d] = GetInt64(bytes, kDayBestScoreAt + 8 * d);
   }
   record.unusedAt1382 = GetInt16(bytes, kUnusedAt1382);

@@ -12,6 +12,7 @@
 #include "standings/ranking.h"
 #include "standings/record_bytes.h"
 #include "term/message_library.h"
+#include "term/output.h"
 
 namespace pr {
 
@@ -280,6 +281,8 @@ void DayOrMonthStep(Door& door, const LocalTime& today) {
     return;
   }
   ShowMessage(door, kMsgNewMonth, true);
+  // The caller reads why he waits while the month closes, not after.
+  FlushOutput(door);
   std::optional<CloseHold> hold = FileOperation(door, [&] { return BeginClose(door, today); });
   if (hold) FinishClose(door, hold->month);
 }

@@ -36,8 +36,10 @@ int64_t RecordOffset(int recNo) {
   return static_cast<int64_t>(recNo - 1) * kPlayerRecordSize;
 }
 
-// The name as names are compared: blanks trimmed, a-z upper-cased.
-std::string NameKey(std::string_view name) { return UpperCase(Trim(name)); }
+// The name as names are compared: as shown (control bytes blanked, as the caller's name
+// from the drop file is), blanks trimmed, a-z upper-cased. A record stored with control
+// bytes is still found by the caller whose name held them.
+std::string NameKey(std::string_view name) { return UpperCase(Trim(BlankControlBytes(name))); }
 
 // The first record whose name matches the key, 0 when there is none.
 int FindRecord(File& file, const std::string& key) {
@@ -112,7 +114,8 @@ PlayerRecord DecodePlayerRecord(const std::string& stored) {
   std::string bytes = stored.substr(0, kPlayerRecordSize);
   bytes.resize(kPlayerRecordSize, '\0');  // a short tail reads as zeros
   PlayerRecord record;
-  record.name = bytes.substr(kNameAt, kNameWidth);
+  // The name is shown to other callers and in the bulletins: its control bytes blanked.
+  record.name = BlankControlBytes(bytes.substr(kNameAt, kNameWidth));
   for (int d = 0; d < 32; ++d) {
     record.dailyScore[d] = GetInt64(bytes, kDailyScoreAt + 8 * d);
     record.handsAllowed[d] = GetInt16(bytes, kHandsAllowedAt + 2 * d);

@@ -75,6 +75,8 @@ FieldInput InputField(Door& door, At at, Colour colour, int maxLen, KeyFilter fi
   for (;;) {
     const Key key = WaitForKey(door);
     const std::optional<char> ch = key.Char();
+    // The caller's cursor keys do nothing here; the sysop's end a local field.
+    if (!ch && !door.term.localMode && !key.Is(NamedKey::kEndOfChat)) continue;
     if (!ch) return FieldInput{.text = "", .key = key, .col = col};
     if (*ch == '\b' || *ch == '\a') {
       untouched = false;

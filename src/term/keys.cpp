@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/key_decoder.h"
 #include "term/comm_link.h"
 #include "term/output.h"
 #include "term/status_lines.h"
@@ -19,6 +20,11 @@ constexpr int kSecondsPerDay = 86400;
 // Wake-ups are aimed this far past the moment the whole-second value turns.
 constexpr double kPastTurn = 0.01;
 constexpr double kShortestWait = 0.02;
+// A caller's cursor key is ESC and a few bytes, which his terminal sends together: they come
+// within this time of the ESC even on a slow line. An ESC alone waits this long.
+constexpr double kSequenceSeconds = 0.2;
+constexpr char kEsc = 0x1B;
+constexpr char kDel = 0x7F;
 
 std::string_view FilterSet(KeyFilter filter) {
   switch (filter) {
@@ -62,7 +68,7 @@ void BlockForKeys(Door& door, double seconds, bool local, bool remote) {
   FlushOutput(door);
   // Flushing checks the carrier and serves the watchers, which reads the line and their
   // sockets: a key that came meanwhile is already in, and no descriptor would wake for it.
-  if (remote && door.link && door.link->ByteWaiting()) return;
+  if (remote && (!door.term.callerAhead.empty() || (door.link && door.link->ByteWaiting()))) return;
   if (local && door.os.console.KeyWaiting()) return;
   const int fdA = local ? door.os.console.InputFd() : -1;
   const int fdB = remote && door.link ? door.link->InputFd() : -1;
@@ -98,6 +104,52 @@ void ServeSysopKeysWhileSending(Door& door) {
       ServeSysopKey(door, key[1]);
   }
 }
+
+// The caller's next byte: one read ahead first, then the line's; nullopt when none waits.
+std::optional<char> NextCallerByte(Door& door) {
+  std::string& ahead = door.term.callerAhead;
+  if (!ahead.empty()) {
+    const char c = ahead.front();
+    ahead.erase(0, 1);
+    return c;
+  }
+  if (!door.link || !door.link->ByteWaiting()) return std::nullopt;
+  const int byte = door.link->ReadByte();
+  if (byte < 0) return std::nullopt;
+  return static_cast<char>(byte);
+}
+
+// The bytes after the caller's ESC, read into held for as long as the decoder takes them for
+// an unfinished sequence, but no longer than kSequenceSeconds.
+void ReadSequence(Door& door, std::string& held, KeyDecoder& decoder) {
+  const double deadline = door.os.clock.Monotonic() + kSequenceSeconds;
+  while (decoder.Holding()) {
+    if (const std::optional<char> c = NextCallerByte(door)) {
+      held += *c;
+      decoder.Feed(std::string_view(&*c, 1));
+      continue;
+    }
+    const double left = deadline - door.os.clock.Monotonic();
+    if (left <= 0 || !door.link || door.link->CarrierLost()) return;
+    door.os.waiter.WaitForInput(left, door.link->InputFd(), -1);
+  }
+}
+
+// What a whole control sequence of the caller's (ESC "[" or ESC "O" and a final byte) stands
+// for, decoded as the sysop's keyboard is: his cursor and editing keys by their names, a
+// character of the keypad as itself; nullopt for any other, a function key among them.
+std::optional<Key> SequenceKey(KeyDecoder& decoder) {
+  const std::string key = decoder.TakeKey();
+  if (decoder.KeyReady()) return std::nullopt;
+  if (IsExtendedKey(key)) {
+    if (const std::optional<NamedKey> name = CursorKeyName(key[1])) return Key(*name);
+    return std::nullopt;
+  }
+  if (key.size() == 1) return Key(key[0]);
+  return std::nullopt;
+}
+
+bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
 
 }  // namespace
 
@@ -217,10 +269,25 @@ std::optional<Key> LocalKey(Door& door) {
 }
 
 std::optional<Key> RemoteKey(Door& door) {
-  if (!door.link || !door.link->ByteWaiting()) return std::nullopt;
-  const int byte = door.link->ReadByte();
-  if (byte < 0) return std::nullopt;
-  return Key(static_cast<char>(byte));
+  for (;;) {
+    const std::optional<char> byte = NextCallerByte(door);
+    if (!byte) return std::nullopt;
+    // Telnet clients send DEL for Backspace.
+    if (*byte == kDel) return Key('\b');
+    if (*byte != kEsc) return Key(*byte);
+    std::string held(1, kEsc);
+    KeyDecoder decoder;
+    decoder.Feed(held);
+    ReadSequence(door, held, decoder);
+    const bool wholeSequence = !decoder.Holding() && held.size() >= 3 &&
+                               (held[1] == '[' || held[1] == 'O') && IsFinalByte(held.back());
+    if (!wholeSequence) {
+      // The Escape key, or ESC and keys typed after it: each byte counts on its own.
+      door.term.callerAhead.insert(0, held.substr(1));
+      return Key(kEsc);
+    }
+    if (std::optional<Key> key = SequenceKey(decoder)) return key;
+  }
 }
 
 void FlushKeys(Door& door) {

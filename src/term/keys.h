@@ -29,7 +29,8 @@ bool PassesFilter(Key key, KeyFilter filter);
 // dropped (his function keys among it are still served).
 void BeginInput(Door& door);
 // Runs wait passes until a key comes: a character from either side (the sysop may type for
-// the caller), in local mode a cursor or editing key, or the end of a chat. Each pass runs
+// the caller), a cursor or editing key of the caller's or, in local mode, of the sysop's, or
+// the end of a chat. Each pass runs
 // the inactivity, carrier and time checks and serves the sysop's keys; any of them may end
 // the visit.
 Key WaitForKey(Door& door);
@@ -51,7 +52,10 @@ char AskKey(Door& door, std::string_view answers);
 // One key from the local keyboard, nullopt when none is waiting. Never waits, and serves
 // none of the sysop's function keys.
 std::optional<Key> LocalKey(Door& door);
-// One byte from the caller, nullopt when none is waiting. Never waits.
+// One key from the caller, nullopt when none is waiting: a byte, DEL read as BS, or the cursor
+// or editing key (named as the sysop's are) that his terminal sends as an escape sequence;
+// other sequences, his function keys among them, are dropped. Waits only for the rest of a
+// sequence begun, a fraction of a second at most.
 std::optional<Key> RemoteKey(Door& door);
 // Reads and drops keys until none is waiting; with a caller on the line, until none of his
 // is (one local key is dropped with each of his).

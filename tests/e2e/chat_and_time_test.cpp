@@ -132,6 +132,16 @@ class RemoteVisitTest : public testing::Test {
     return testing::AssertionSuccess();
   }
 
+  // D, Q and N on the board: the hand ends, the caller quits the game and leaves.
+  testing::AssertionResult LeaveFromTheBoard() {
+    door->SendCaller("D");
+    if (auto shown = door->WaitForCaller(Sample(dir, 39)); !shown) return shown;
+    door->SendCaller("Q");
+    if (auto shown = door->WaitForCaller(Sample(dir, 41)); !shown) return shown;
+    door->SendCaller("N");
+    return door->ExitsCleanly();
+  }
+
   // The record as the exit sequence saves it once the caller had begun a hand: the day's
   // first visit writes it at once with no hand played, only the exit brings the hand in.
   void ExpectRecordWithTheHandBegun() {
@@ -416,12 +426,7 @@ TEST_F(RemoteVisitTest, ClosingTheSysopsTerminalLeavesTheCallerPlaying) {
   ASSERT_TRUE(door->WaitUntilReady(3));
   door->CloseSysopTerminal();
   ASSERT_TRUE(FromTheMenuToTheBoard());
-  door->SendCaller("D");
-  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 39)));
-  door->SendCaller("Q");
-  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 41)));
-  door->SendCaller("N");
-  EXPECT_TRUE(door->ExitsCleanly());
+  EXPECT_TRUE(LeaveFromTheBoard());
   EXPECT_TRUE(door->CallerScreen().Contains("Closing the Synchronet Door"));
   ExpectOutLine("14:05", "14:06", "Normal Exit");
   ExpectRecordWithTheHandBegun();
@@ -443,6 +448,58 @@ TEST_F(RemoteVisitTest, AnOverLongSubnegotiationIsNeverTakenAsKeys) {
   door->SendCaller("y");
   EXPECT_TRUE(door->ExitsCleanly());
   ExpectOutLine("14:05", "14:06", "Quit Before Playing");
+}
+
+// The caller's terminal sends its arrow keys as escape sequences: on the board they move the
+// cursor as 4, 6, 8 and 2 do, and the hand goes on.
+TEST_F(RemoteVisitTest, TheCallersArrowKeysMoveTheCursorAndTheHandGoesOn) {
+  Start(45, kFirstOfApril, CallerKind::kTelnetSocket);
+  ASSERT_TRUE(ToTheBoard());
+  door->SendCallerRaw(keys::kLeft);
+  ASSERT_TRUE(door->WaitUntil(
+      [&] {
+        return TileColour(door->CallerScreen(), 9) == 12 &&
+               TileColour(door->CallerScreen(), 1) == 15;
+      },
+      "the cursor from tile 1 to tile 9"));
+  ASSERT_TRUE(door->WaitUntilReady(3));
+  EXPECT_FALSE(door->CallerScreen().Contains(Sample(dir, 39))) << "the left arrow ended the hand";
+  door->SendCallerRaw("\x1bOA");  // up, in application cursor mode
+  ASSERT_TRUE(door->WaitUntil([&] { return TileColour(door->CallerScreen(), 6) == 12; },
+                              "the cursor up from tile 9 to tile 6"));
+  EXPECT_TRUE(LeaveFromTheBoard());
+}
+
+// Telnet clients send DEL for Backspace: in the field of the day to play it erases.
+TEST_F(RemoteVisitTest, TheCallersDelErasesInTheDayField) {
+  auto config = StandardConfig();
+  config[0] = "FD3";
+  config[11] = "1";  // one hand a day: the first is the last
+  dir.WriteConfig(config);
+  Start(45, "1996-04-05 14:05:00", CallerKind::kTelnetSocket);
+  ASSERT_TRUE(ToTheBoard());
+  door->SendCaller("D");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 50)));
+  door->SendCaller("C");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 43)));
+  door->SendCaller("Y");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 31)));
+  door->SendCaller("Y");
+  ASSERT_TRUE(door->WaitForCaller(Sample(dir, 32)));
+  door->SendCaller("3");
+  ASSERT_TRUE(door->WaitUntil([&] { return door->CallerScreen().Text(17, 37, 2) == "3 "; },
+                              "the 3 typed in the field"));
+  door->SendCaller(keys::kBackspace);
+  ASSERT_TRUE(door->WaitUntil([&] { return door->CallerScreen().Text(17, 37, 2) == "  "; },
+                              "the 3 erased"));
+  door->SendCaller("2\r");
+  ASSERT_TRUE(door->WaitUntil([&] { return ShowsFreshBoard(door->CallerScreen()); },
+                              "a fresh board for day 2"));
+  ASSERT_TRUE(door->WaitUntilReady(3));
+  auto players = dir.Players();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_TRUE(players[0].playedDay[2]);
+  EXPECT_FALSE(players[0].playedDay[3]);
 }
 
 // What the door sends for one key of the game goes out together: one write to the caller's

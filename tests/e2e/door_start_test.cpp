@@ -78,7 +78,7 @@ TEST(DoorStartTest, MissingDropFileShowsItsStageMessageAndEnds) {
   DoorProcess door(DoorIn(dir, {}));
 
   EXPECT_TRUE(door.WaitFor(Sample(dir, 15)));
-  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_EQ(door.WaitExit(), ExitStatus::Exited(1)) << "a start that stopped";
   EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
   EXPECT_FALSE(dir.Exists("PIP-RUSH.LOG"));
 }

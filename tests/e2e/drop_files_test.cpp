@@ -80,10 +80,54 @@ TEST(DropFileTest, UnknownDropFileNameShowsItsStageMessage) {
   DoorProcess door(DoorIn(dir, {}));
 
   EXPECT_TRUE(door.WaitFor(Sample(dir, 11)));
-  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_EQ(door.WaitExit(), ExitStatus::Exited(1)) << "a start that stopped";
   EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
   EXPECT_FALSE(dir.Exists("PIP-RUSH.LOG"));
 }
+
+struct StandardLineCase {
+  const char* name;
+  const char* commType;  // DOOR32.SYS line 1
+  CallerKind line;
+};
+
+void PrintTo(const StandardLineCase& c, std::ostream* out) { *out << c.name; }
+
+class Door32StandardLineTest : public testing::TestWithParam<StandardLineCase> {};
+
+// A host that runs the door on the caller's own standard input/output writes descriptor -1.
+TEST_P(Door32StandardLineTest, TheCallerPlaysOnStandardInputOutput) {
+  const StandardLineCase& c = GetParam();
+  DoorDir dir;
+  auto config = StandardConfig();
+  config[4] = "DOOR32.SYS";
+  dir.WriteConfig(config);
+  RemoveTitlePictures(dir);
+  dir.Write("DOOR32.SYS", CrLfText({c.commType, "-1", "38400", "The Dice Den", "12", "Ann Smith",
+                                    "Ace", "20", "30", "1", "3"}));
+  DoorOptions options = DoorIn(dir, {});
+  options.caller = c.line;
+  DoorProcess door(options);
+
+  ASSERT_TRUE(door.WaitForCaller("* Press Any Key to continue *"));
+  door.SendCaller(" ");
+  ASSERT_TRUE(door.WaitForCaller(Sample(dir, 25)));
+  door.SendCaller("4");
+  ASSERT_TRUE(door.WaitForCaller(Sample(dir, 35)));
+  door.SendCaller("y");
+  EXPECT_TRUE(door.ExitsCleanly());
+  auto log = dir.LogLines();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1], "IN: ANN SMITH 14:05 04-01-1996 38400 Color");
+  EXPECT_EQ(log[2], "OUT: 14:05 Quit Before Playing");
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Door32StandardLineTest,
+    testing::Values(StandardLineCase{"Telnet", "2", CallerKind::kTelnetSocket},
+                    StandardLineCase{"Decoded", "1", CallerKind::kPipe}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pr::e2e

@@ -1,4 +1,5 @@
-// Failures in play and damaged input files: the door ends in order, with exit status 0.
+// Failures in play and damaged input files: the door ends in order, its exit status telling
+// how (2 a fatal failure, 1 a start that stopped, 0 a visit's end).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,7 +24,7 @@ TEST(FailureTest, MissingInstructionsDuringPlayGiveTheReportAndOneErrorLine) {
   door.Send("3");
   EXPECT_TRUE(door.WaitFor("File not found"));
   EXPECT_TRUE(door.WaitFor("Please notify SYSOP of program failure in Pip-Rush"));
-  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_EQ(door.WaitExit(), ExitStatus::Exited(2)) << "a fatal failure";
   auto errors = dir.ErrorLines();
   ASSERT_EQ(errors.size(), 1u) << dir.Read("PIP-RUSH.ERR");
   EXPECT_TRUE(std::regex_match(
@@ -112,7 +113,7 @@ void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
 
 class BadInputTest : public testing::TestWithParam<BadInputCase> {};
 
-TEST_P(BadInputTest, EndsWithExitStatusZero) {
+TEST_P(BadInputTest, EndsInOrder) {
   const BadInputCase& c = GetParam();
   DoorDir dir;
   RemoveTitlePictures(dir);
@@ -132,7 +133,7 @@ TEST_P(BadInputTest, EndsWithExitStatusZero) {
       "the opening screen or a stage message"));
 
   if (shownStage(door.Screen())) {
-    EXPECT_TRUE(door.ExitsCleanly());
+    EXPECT_EQ(door.WaitExit(), ExitStatus::Exited(1)) << "a start that stopped";
     EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR")) << "a stage message writes no error line";
     return;
   }

@@ -41,8 +41,11 @@ TEST(FossilTest, NoDriverOnStandardInputSaysSoWaitsAndEndsInTheFatalReport) {
   const double waited =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(waited, 5.0);
-  EXPECT_EQ(door.Screen().Find("Unexplainable Error"), std::make_pair(3, 1));
-  EXPECT_TRUE(door.ExitsCleanly());
+  // What failed comes first, then the report's two lines.
+  EXPECT_EQ(door.Screen().Find("Pip-Rush: no FOSSIL driver answered on \"1\""),
+            std::make_pair(3, 1));
+  EXPECT_EQ(door.Screen().Find("Unexplainable Error"), std::make_pair(4, 1));
+  EXPECT_EQ(door.WaitExit(), ExitStatus::Exited(2)) << "a fatal failure";
 
   const std::vector<std::string> errors = dir.ErrorLines();
   ASSERT_EQ(errors.size(), 1u);

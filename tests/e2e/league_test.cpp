@@ -266,6 +266,35 @@ int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 std::string Script() { return std::string(PIP_RUSH_SOURCE_DIR) + "/tools/league-ftn.sh"; }
 
+// The merging BBS's event when the league run cannot finish (here its member file is a
+// directory): the members are not sent the master file as it was, and the event says why.
+TEST(LeagueFtnTest, AMergeWhoseRunFailsSendsNothingAndSaysWhy) {
+  Bbs den(1, {});
+  den.dir.Write("MASTER.PR", std::string(kNodeScoreRecordSize, ' '));  // the old master
+  std::filesystem::create_directory(den.dir.Path() / "WHOSWHO.DAT");
+  den.dir.Write("PIP-RUSH.ERR", "Pip-Rush ERROR 76 on 03-31-1996 at 09:00:00\r\n");
+  const auto out = den.dir.Path() / "out";
+  const auto inbox = den.dir.Path() / "from2";
+  std::filesystem::create_directories(inbox);
+  const int status =
+      Shell("PIP_RUSH=" + std::string(PIP_RUSH_BINARY) + " " + Script() + " merge " +
+            den.dir.Path().string() + " " + out.string() + " 2,1:1/2," + inbox.string() +
+            " </dev/null >/dev/null 2>" + (den.dir.Path() / "event.err").string());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string said = den.dir.Read("event.err");
+  EXPECT_NE(said.find("league-ftn.sh: pip-rush IBBS failed (exit status 2); no league file was "
+                      "sent."),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("league-ftn.sh: Pip-Rush ERROR "), std::string::npos) << said;
+  EXPECT_EQ(said.find("03-31-1996"), std::string::npos) << "only this run's error: " << said;
+  std::vector<std::string> attached;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(out))
+    attached.push_back(entry.path().filename());
+  EXPECT_TRUE(attached.empty()) << attached.front();
+}
+
 TEST(LeagueOverBinkdTest, NodeFilesReachTheMergingBbsAndTheMasterFileComesBack) {
   if (Shell("command -v binkd >/dev/null") != 0) GTEST_SKIP() << "binkd is not installed";
   Bbs den(1, {}), bones(2, {}), eyes(3, {});

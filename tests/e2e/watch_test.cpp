@@ -1,21 +1,30 @@
 // A sysop watching a caller's node from another terminal: pip-rush WATCH attached to a door
 // the test host started for a telnet caller.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "door_dir.h"
 #include "door_process.h"
 #include "door_steps.h"
 #include "host_process.h"
+#include "other_user.h"
 
 namespace pr::e2e {
 namespace {
@@ -55,6 +64,43 @@ int FirstByte(int fd, int seconds) {
   char byte = 0;
   const ssize_t n = recv(fd, &byte, 1, 0);
   return n == 1 ? static_cast<uint8_t>(byte) : n == 0 ? 0 : -1;
+}
+
+// The resident memory of the process, in kB, from /proc; -1 when it cannot be read.
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Listens on WATCH.1 as another user would, before any door: counts the connections that
+// reach it and the bytes they send, until told to stop (a byte on `stop`). Exits 0 when
+// connections came and not one byte, 1 when none came, 2 when bytes came.
+int ListenAsImpostor(const DoorDir& dir, int ready, int stop) {
+  const sockaddr_un address = SocketAddress(dir);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 8) != 0)
+    return 10;
+  if (write(ready, "R", 1) != 1) return 11;
+  int connections = 0;
+  size_t bytes = 0;
+  for (;;) {
+    pollfd wait[2] = {{listener, POLLIN, 0}, {stop, POLLIN, 0}};
+    if (poll(wait, 2, 60000) <= 0) return 12;
+    if (wait[1].revents != 0) break;
+    const int peer = accept(listener, nullptr, nullptr);
+    if (peer < 0) continue;
+    ++connections;
+    timeval limit{.tv_sec = 1, .tv_usec = 0};
+    setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char buffer[256];
+    for (ssize_t n = 0; (n = recv(peer, buffer, sizeof buffer, 0)) > 0;)
+      bytes += static_cast<size_t>(n);
+    close(peer);
+  }
+  return bytes > 0 ? 2 : connections == 0 ? 1 : 0;
 }
 
 class WatchTest : public testing::Test {
@@ -225,6 +271,138 @@ TEST_F(WatchTest, AnotherUsersWatcherIsRefused) {
   // The door is as it was: its caller plays on.
   int cursor = 1;
   ASSERT_NO_FATAL_FAILURE(MoveCursor(cursor));
+  ASSERT_NO_FATAL_FAILURE(CallerLeaves());
+}
+
+TEST_F(WatchTest, ASocketOfAnotherUserUnderTheNodesNameIsNeverTrusted) {
+  if (!TelnetInstalled()) GTEST_SKIP() << "inetutils-telnet is not installed";
+  const std::optional<OtherUser> user = SecondUser();
+  if (!user) GTEST_SKIP() << "needs root to act as another user";
+  // A door directory every local user may write to; another user listens on node 1's name
+  // before the door starts.
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  int ready[2], stop[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(stop), 0);
+  const pid_t impostor = SpawnAs(*user, [&] { return ListenAsImpostor(dir, ready[1], stop[0]); });
+  close(ready[1]);
+  close(stop[0]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the impostor did not listen";
+  close(ready[0]);
+
+  // The door listens under its own number instead, and its log says why.
+  ASSERT_NO_FATAL_FAILURE(CallerOnTheBoard());
+  const std::string own = "WATCH." + std::to_string(doorPid);
+  EXPECT_TRUE(dir.Exists(own));
+  bool logged = false;
+  for (const std::string& line : dir.LogLines())
+    logged = logged || (line.rfind("WATCH: ", 0) == 0 &&
+                        line.find("WATCH.1 is taken (held by user " + user->name + ")") !=
+                            std::string::npos &&
+                        line.find("listens as " + own) != std::string::npos);
+  EXPECT_TRUE(logged) << CrLfText(dir.LogLines());
+
+  // The sysop's watcher refuses the impostor's socket, keys typed ahead and all.
+  auto watcher = Watcher({"WATCH", "1"});
+  watcher->SendRaw("secret\r");
+  EXPECT_TRUE(watcher->WaitFor("Node 1: held by user " + user->name + ", not a door of yours."))
+      << watcher->Screen().Dump();
+  EXPECT_TRUE(watcher->ExitsCleanly());
+  // The list names it and offers the door.
+  auto lister = Watcher({"WATCH"});
+  EXPECT_TRUE(lister->WaitFor("Node 1: held by user " + user->name + ", not a door of yours."))
+      << lister->Screen().Dump();
+  EXPECT_TRUE(lister->WaitFor("Running nodes: " + std::to_string(doorPid)));
+  EXPECT_TRUE(lister->WaitFor("(Enter for " + std::to_string(doorPid) + ", Esc to leave)"));
+  lister->Send(keys::kEscape);
+  EXPECT_TRUE(lister->ExitsCleanly());
+
+  ASSERT_EQ(write(stop[1], "S", 1), 1);
+  close(stop[1]);
+  EXPECT_EQ(WaitForChild(impostor), 0)
+      << "0: reached, and not a byte sent to it (1: never reached, 2: sent bytes)";
+  dir.Remove(kSocket);  // the impostor's
+  caller.reset();
+  EXPECT_EQ(host->WaitExit(kStepSeconds), 0) << host->Output();
+  EXPECT_FALSE(dir.Exists(own));
+}
+
+TEST_F(WatchTest, AnotherUserIsToldPermissionDenied) {
+  if (!TelnetInstalled()) GTEST_SKIP() << "inetutils-telnet is not installed";
+  const std::optional<OtherUser> user = SecondUser();
+  if (!user) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(CallerOnTheBoard());
+  auto watchAs = [&](std::vector<std::string> args) {
+    DoorOptions options = DoorIn(dir, {}, "");
+    options.program = "setpriv";
+    options.args = {"--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
+                    "--clear-groups", PIP_RUSH_BINARY};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    return std::make_unique<DoorProcess>(options);
+  };
+  const std::string denied = "permission denied (its socket is user root's)";
+  auto named = watchAs({"WATCH", "1"});
+  EXPECT_TRUE(named->WaitFor("Node 1: " + denied + ".")) << named->Screen().Dump();
+  EXPECT_TRUE(named->ExitsCleanly());
+  auto listed = watchAs({"WATCH"});
+  // The line runs on into the next row: its start and the node's mark.
+  EXPECT_TRUE(listed->WaitFor("No node of yours is running (node 1: permission denied"))
+      << listed->Screen().Dump();
+  EXPECT_TRUE(listed->ExitsCleanly());
+  ASSERT_NO_FATAL_FAILURE(CallerLeaves());
+}
+
+TEST_F(WatchTest, AWatcherWhoFloodsKeysNeitherSwellsTheDoorNorHoldsTheCallerUp) {
+  if (!TelnetInstalled()) GTEST_SKIP() << "inetutils-telnet is not installed";
+  // A sanitized door keeps what it frees in quarantine, resident: without it the door's
+  // memory is what it holds. (Other builds ignore the variable.)
+  const char* const sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string saved = sanitizer ? sanitizer : "";
+  setenv("ASAN_OPTIONS",
+         (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+  CallerOnTheBoard();
+  sanitizer ? setenv("ASAN_OPTIONS", saved.c_str(), 1) : unsetenv("ASAN_OPTIONS");
+  if (HasFatalFailure()) return;
+  const long before = ResidentKb(doorPid);
+  ASSERT_GT(before, 0);
+  // Keys the board ignores, written as fast as the door's socket takes them; the frames read
+  // and thrown away, so that the watcher is never one that stopped reading.
+  const int flood = ConnectTo(dir);
+  ASSERT_GE(flood, 0) << std::strerror(errno);
+  ASSERT_EQ(fcntl(flood, F_SETFL, O_NONBLOCK), 0);
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> sent{0};
+  std::thread flooder([&] {
+    const std::string keys(4096, 'z');
+    char sink[65536];
+    while (!stop) {
+      const ssize_t n = send(flood, keys.data(), keys.size(), MSG_NOSIGNAL);
+      if (n > 0) sent += static_cast<size_t>(n);
+      if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // dropped
+      while (recv(flood, sink, sizeof sink, 0) > 0) {
+      }
+      if (n < 0) {
+        pollfd room{flood, POLLOUT, 0};
+        poll(&room, 1, 10);
+      }
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  // Amid the flood the caller's key is taken.
+  caller->Send("6");
+  EXPECT_TRUE(caller->WaitFor([](const TerminalScreen& s) { return TileColour(s, 2) == 12; },
+                              "the caller's cursor on tile 2", 30));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long during = ResidentKb(doorPid);
+  stop = true;
+  flooder.join();
+  close(flood);
+  EXPECT_GT(sent.load(), size_t{1} << 20) << "the flood never got going";
+  // The door's own memory (a few MB) grows by a bounded queue at most, however many keys come.
+  EXPECT_LT(during, before + 4 * 1024) << "kB resident before the flood: " << before;
   ASSERT_NO_FATAL_FAILURE(CallerLeaves());
 }
 

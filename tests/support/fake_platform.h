@@ -61,7 +61,11 @@ class FakeConsole : public Console {
   void ReleaseTerminal() override { released_ = true; }
   void OutliveTerminal() override { outlives_ = true; }
   void Notice(std::string_view line) override { notices_.emplace_back(line); }
-  void OpenWatchPoint(std::string_view nodeText) override { watchPoint_ = std::string(nodeText); }
+  void Warn(std::string_view line) override { warnings_.emplace_back(line); }
+  std::string OpenWatchPoint(std::string_view nodeText) override {
+    watchPoint_ = std::string(nodeText);
+    return watchNotice_;
+  }
 
   // Queues a key, available from the given elapsed time on.
   void Type(const std::string& key, double at = 0) { keys_.push_back({at, key}); }
@@ -81,7 +85,9 @@ class FakeConsole : public Console {
   bool released_ = false;
   bool outlives_ = false;
   std::optional<std::string> watchPoint_;  // the node it was asked to be watched as
+  std::string watchNotice_;                // what opening the watch point reports
   std::vector<std::string> notices_;
+  std::vector<std::string> warnings_;
   const FakeClock* clock_ = nullptr;
 
  private:
@@ -148,11 +154,18 @@ class FakeLinkOpener : public LinkOpener {
   bool fail_ = false;
 };
 
-// No door is running: nothing to watch.
+// The sockets found in the door directory (none unless set), each refusing a watcher as it
+// says; nothing to watch.
 class FakeNodeWatch : public NodeWatch {
  public:
-  std::vector<std::string> RunningNodes() override { return {}; }
-  std::unique_ptr<WatchSession> Attach(const std::string&) override { return nullptr; }
+  std::vector<WatchNode> RunningNodes() override { return nodes_; }
+  WatchAttach Attach(const std::string& node) override {
+    for (const WatchNode& found : nodes_)
+      if (found.name == node)
+        return {.session = nullptr, .reach = found.reach, .holder = found.holder};
+    return {};
+  }
+  std::vector<WatchNode> nodes_;
 };
 
 // Waiting moves the fake clock to the next key, byte or carrier drop on a watched descriptor,

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/board.h"
@@ -34,6 +36,19 @@ TEST(CursorMoveTest, MovesWrapAroundTheBoard) {
       EXPECT_EQ(CursorAfterMove(tile, move.key), move.to[tile - 1])
           << "key " << move.key << " from " << tile;
   }
+}
+
+TEST(CursorMoveTest, ArrowKeysAreTheMovesOfTheirDigits) {
+  const std::pair<Key, char> arrows[] = {{Key(NamedKey::kDown), '2'},
+                                         {Key(NamedKey::kUp), '8'},
+                                         {Key(NamedKey::kRight), '6'},
+                                         {Key(NamedKey::kLeft), '4'}};
+  for (const auto& [arrow, digit] : arrows) {
+    EXPECT_EQ(CursorMoveOf(arrow), digit);
+    EXPECT_EQ(CursorMoveOf(Key(digit)), digit);
+  }
+  for (const Key other : {Key('5'), Key('D'), Key(NamedKey::kHome), Key(NamedKey::kPageDown)})
+    EXPECT_EQ(CursorMoveOf(other), std::nullopt);
 }
 
 class TurnFlowTest : public GameFixture {
@@ -80,6 +95,21 @@ TEST_F(TurnFlowTest, CursorMoveRedrawsTheTileLeftPlainAndTheNewOneHighlighted) {
   door.term.callerDisplay = Display::kMono;
   BoardKey(door, Key('9'));
   EXPECT_EQ(DigitColour(6), 7) << "the redraw key uses the cursor colour";
+}
+
+// A caller's left arrow comes mid-hand: the cursor moves and the picks wait on.
+TEST_F(TurnFlowTest, ArrowKeyMovesTheCursorAndTheHandGoesOn) {
+  DrawBoard(door, true);
+  Throw(3, 4);
+  Pick(3);
+  EXPECT_FALSE(BoardKey(door, Key(NamedKey::kLeft)));
+  EXPECT_EQ(door.hand.cursorTile, 2);
+  EXPECT_EQ(DigitColour(2), 12);
+  EXPECT_FALSE(BoardKey(door, Key(NamedKey::kDown)));
+  EXPECT_EQ(door.hand.cursorTile, 5);
+  EXPECT_FALSE(Shown(39)) << "the hand was ended";
+  EXPECT_EQ(door.hand.pickedSum, 3);
+  EXPECT_TRUE(door.hand.mayPick);
 }
 
 TEST_F(TurnFlowTest, PickDrawsTheTileGreyAndCompletingAThrowRedrawsTheScores) {

@@ -53,7 +53,8 @@ TEST(NodeScoreRecordCodec, CutsLongTextsPadsShortOnesAndReadsAShortRecordAsZeros
   EXPECT_EQ(bytes.substr(80, 4), std::string("\xfe\xff\xff\x7f", 4));
 
   const NodeScoreRecord shortOne = DecodeNodeScoreRecord(HandMadeNodeRecord().substr(0, 50));
-  EXPECT_EQ(shortOne.playerName, "ALICE AD" + std::string(22, '\0'));
+  // The missing name bytes are zeros, which a decoded name shows as blanks.
+  EXPECT_EQ(shortOne.playerName, Padded("ALICE AD", 30));
   EXPECT_EQ(shortOne.score, 0);
   EXPECT_EQ(shortOne.localRecNo, 0);
 }
@@ -217,6 +218,10 @@ TEST(NodeFileFault, RefusesDamageWithItsReason) {
   NodeScoreRecord foreign = Score("EVE", 900);
   foreign.bbsName = "ALPHA BBS";
   NodeScoreRecord garbage = Score(std::string("\x01\x02", 2), 5);
+  // Names that read as names once their control bytes are blanked are refused as stored.
+  NodeScoreRecord escapes = Score("EVE\x1b[2J", 5);
+  NodeScoreRecord belled = Score("ANN", 5);
+  belled.bbsName = "BETA BBS\x07";
   NodeScoreRecord badMonth = Score("ANN", 5);
   badMonth.month = 13;
   NodeScoreRecord huge = Score("ANN", 0);
@@ -228,6 +233,8 @@ TEST(NodeFileFault, RefusesDamageWithItsReason) {
       {good + FileOf({foreign}), "record 2 holds the BBS \"ALPHA BBS\", which is not this member"},
       {FileOf({garbage}), "record 1 holds a player name that is not a name"},
       {FileOf({Score("   ", 5)}), "record 1 holds a player name that is not a name"},
+      {good + FileOf({escapes}), "record 2 holds a player name that is not a name"},
+      {FileOf({belled}), "record 1 holds a BBS name that is not a name"},
       {good + FileOf({badMonth}), "record 2 holds month 13"},
       {FileOf({huge}), "record 1 holds a score no month can reach"},
       {FileOf({Score("ANN", 5, 40)}), "record 1 holds 40 days played"},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control_bytes.h"
 #include "league_fixture.h"
 #include "platform/console.h"
 #include "run_end_probe.h"
@@ -149,6 +150,31 @@ TEST_F(LeagueScreensTest, MembersListTheMemberFileFourteenAPage) {
   EXPECT_EQ(Text(7, 1, 20), "THE BOARD NUMBER 15 ");
   EXPECT_EQ(Row(8), "");
   EXPECT_EQ(Text(23, 25, 29), kContinue);
+}
+
+// The league files a member gets back from the merging BBS, with a caller's escape sequences
+// in every text the screens show: the caller receives them with their control bytes blanked.
+TEST_F(LeagueScreensTest, TextsFromTheMergingBbsReachTheCallerWithoutTheirControlBytes) {
+  auto escaped = [](const std::string& mark) { return "\x1b]0;" + mark + "\x07\x1b[2J"; };
+  auto shown = [](const std::string& mark) { return " ]0;" + mark + "  [2J"; };
+  NodeScoreRecord record = Score(escaped("bbs"), escaped("player"), 1500);
+  world.dir.Write("MASTER.PR", FileOf({record}));
+  world.dir.Write("IBBS.CHP",
+                  escaped("champ") + "\r\n99,000\r\n21\r\n" + escaped("chbbs") + "\r\n");
+  world.dir.Write("TIMESTMP.DAT", "04-20-1996 " + escaped("stamp") + "\r\n");
+  world.dir.Write("WHOSWHO.DAT", EncodeMemberRecord(MemberRecord{.memberTag = "#1",
+                                                                 .bbsName = escaped("member"),
+                                                                 .line2 = escaped("l2"),
+                                                                 .line3 = escaped("l3"),
+                                                                 .line4 = escaped("l4")}));
+  test::FakeLink& link = world.ConnectCaller();
+  EXPECT_FALSE(RunWith("", ShowLeagueStandings));
+  EXPECT_FALSE(RunWith("", ShowLeagueMembers));
+  const std::string sent = link.TakeSent();
+  EXPECT_EQ(test::ForeignControlBytes(sent, "\r\n", true), "");
+  for (const char* mark : {"bbs", "player", "champ", "chbbs", "stamp", "member", "l2", "l3", "l4"})
+    EXPECT_NE(sent.find(shown(mark)), std::string::npos) << mark;
+  EXPECT_EQ(Text(7, 1, 24), PadOrCut(shown("member"), 24));
 }
 
 TEST_F(LeagueScreensTest, NoMemberFileShowsTheHeadingAndAnEmptyList) {

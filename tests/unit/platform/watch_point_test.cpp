@@ -55,6 +55,15 @@ class WatchPointTest : public testing::Test {
   std::unique_ptr<NodeWatch> watch_ = MakeNodeWatch();
 };
 
+std::vector<std::string> Names(const std::vector<WatchNode>& nodes) {
+  std::vector<std::string> names;
+  for (const WatchNode& node : nodes) {
+    EXPECT_EQ(node.reach, WatchReach::kDoor) << node.name;
+    names.push_back(node.name);
+  }
+  return names;
+}
+
 ScreenModel WithCell(uint8_t ch) {
   ScreenModel screen;
   screen.Set(3, 4, Cell{ch, 0x1F});
@@ -68,7 +77,7 @@ TEST_F(WatchPointTest, TheSocketIsTheUsersOnlyAndGoesWithTheDoor) {
   ASSERT_EQ(stat("WATCH.2", &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(watch_->RunningNodes(), std::vector<std::string>{"2"});
+  EXPECT_EQ(Names(watch_->RunningNodes()), std::vector<std::string>{"2"});
 
   WatchPoint second;
   EXPECT_NE(second.Open("2"), "") << "a running door keeps its name";
@@ -86,11 +95,11 @@ TEST_F(WatchPointTest, ASocketLeftByADoorThatIsGoneIsReplacedAndNotListed) {
   close(stale);
   WatchPoint other;
   ASSERT_EQ(other.Open("9"), "");
-  EXPECT_EQ(watch_->RunningNodes(), std::vector<std::string>{"9"});
+  EXPECT_EQ(Names(watch_->RunningNodes()), std::vector<std::string>{"9"});
 
   WatchPoint point;
   EXPECT_EQ(point.Open("10"), "");
-  EXPECT_EQ(watch_->RunningNodes(), (std::vector<std::string>{"9", "10"}));
+  EXPECT_EQ(Names(watch_->RunningNodes()), (std::vector<std::string>{"9", "10"}));
 
   // A file of the name that is no socket is somebody else's: left alone.
   {
@@ -106,7 +115,7 @@ TEST_F(WatchPointTest, AWatcherSeesTheScreenAndTypesForTheDoor) {
   WatchPoint point;
   ASSERT_EQ(point.Open("1"), "");
   point.Show(WithCell('A'), 0);
-  const std::unique_ptr<WatchSession> session = watch_->Attach("1");
+  const std::unique_ptr<WatchSession> session = watch_->Attach("1").session;
   ASSERT_NE(session, nullptr);
   ASSERT_TRUE(ServeUntil(point, [&] { return point.WatcherCount() == 1; }));
 
@@ -140,8 +149,8 @@ TEST_F(WatchPointTest, AWatcherSeesTheScreenAndTypesForTheDoor) {
 TEST_F(WatchPointTest, AWatcherThatStopsReadingIsDroppedAndOneThatLeavesIsForgotten) {
   WatchPoint point;
   ASSERT_EQ(point.Open("1"), "");
-  const std::unique_ptr<WatchSession> hung = watch_->Attach("1");
-  std::unique_ptr<WatchSession> reader = watch_->Attach("1");
+  const std::unique_ptr<WatchSession> hung = watch_->Attach("1").session;
+  std::unique_ptr<WatchSession> reader = watch_->Attach("1").session;
   ASSERT_TRUE(ServeUntil(point, [&] { return point.WatcherCount() == 2; }));
 
   // Every frame different, so none can be left out; Show never waits for the hung watcher.
@@ -156,6 +165,37 @@ TEST_F(WatchPointTest, AWatcherThatStopsReadingIsDroppedAndOneThatLeavesIsForgot
 
   reader.reset();  // the watcher's program ends
   ASSERT_TRUE(ServeUntil(point, [&] { return point.WatcherCount() == 0; }));
+}
+
+TEST_F(WatchPointTest, AWatcherWhoFloodsKeysHasFewReadInAndDoesNotWakeTheDoor) {
+  WatchPoint point;
+  ASSERT_EQ(point.Open("1"), "");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "WATCH.1");
+  const int flood = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ASSERT_EQ(connect(flood, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(ServeUntil(point, [&] { return point.WatcherCount() == 1; }));
+  const std::string keys(16 * 1024, 'z');
+  size_t sent = 0;
+  for (ssize_t n = 0; (n = send(flood, keys.data(), keys.size(), MSG_NOSIGNAL)) > 0;)
+    sent += static_cast<size_t>(n);
+  ASSERT_GT(sent, 4 * WatchKeyReader::kMostPending);
+
+  // Served again and again, nothing taken: the queue stays at its bound and the descriptor
+  // every wait blocks on stays quiet.
+  for (int serve = 0; serve < 50; ++serve) point.Serve();
+  pollfd wake{point.WakeFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 0), 0) << "a full queue wakes the door";
+  size_t taken = 0;
+  while (!point.TakeKey().empty()) ++taken;
+  EXPECT_EQ(taken, WatchKeyReader::kMostPending);
+
+  // Taken, it reads on where it stopped; the watcher stays attached.
+  point.Serve();
+  EXPECT_EQ(point.TakeKey(), "z");
+  EXPECT_EQ(point.WatcherCount(), 1);
+  close(flood);
 }
 
 }  // namespace

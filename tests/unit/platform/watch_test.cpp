@@ -77,6 +77,39 @@ TEST(WatchKeyTest, KeysCrossTheSocketAsTheConsoleDecodedThem) {
   EXPECT_EQ(reader.TakeKey(), "");
 }
 
+TEST(WatchKeyTest, KeysReadInAreBoundedAndTheRestIsLeftToTheSender) {
+  WatchKeyReader reader;
+  const std::string flood(3 * WatchKeyReader::kMostPending, 'z');
+  EXPECT_EQ(reader.Feed(flood), WatchKeyReader::kMostPending);
+  EXPECT_EQ(reader.Room(), 0u);
+  EXPECT_EQ(reader.Feed("y"), 0u) << "a full queue takes nothing";
+  EXPECT_EQ(reader.TakeKey(), "z");
+  EXPECT_EQ(reader.Room(), 1u);
+  // An extended key cut at the bound is whole once the rest comes in.
+  const std::string f1 = ExtendedKey(scan::kF1);
+  EXPECT_EQ(reader.Feed(f1), 1u);
+  size_t taken = 0;
+  while (reader.TakeKey() == "z") ++taken;
+  EXPECT_EQ(taken, WatchKeyReader::kMostPending - 1);
+  EXPECT_FALSE(reader.KeyReady());
+  EXPECT_EQ(reader.Feed(f1.substr(1)), 1u);
+  EXPECT_EQ(reader.TakeKey(), f1);
+  EXPECT_EQ(reader.Room(), WatchKeyReader::kMostPending);
+}
+
+TEST(WatchPeerTest, OnlyTheSameUserAndRootAreTrusted) {
+  struct Case {
+    long peer, own;
+    bool trusted;
+  } const kCases[] = {
+      {.peer = 1000, .own = 1000, .trusted = true}, {.peer = 0, .own = 1000, .trusted = true},
+      {.peer = 0, .own = 0, .trusted = true},       {.peer = 1001, .own = 1000, .trusted = false},
+      {.peer = 1000, .own = 0, .trusted = false},   {.peer = 65534, .own = 1000, .trusted = false},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(TrustedPeer(c.peer, c.own), c.trusted) << c.peer << " seen by " << c.own;
+}
+
 TEST(WatchNameTest, APlainNodeNamesTheSocketElseTheProcessDoes) {
   struct Case {
     const char* node;

@@ -97,8 +97,9 @@ TEST_F(CommandLineTest, TheFirstWordFoundChoosesTheRunMode) {
         [[fallthrough]];
       case Outcome::kSetup:
       case Outcome::kLeague:
-        EXPECT_EQ(d.run.failStage,
-                  c.outcome == Outcome::kEditor ? FailStage::kConfig : FailStage::kCommandLine);
+        EXPECT_EQ(d.run.failStage, c.outcome == Outcome::kEditor   ? FailStage::kConfig
+                                   : c.outcome == Outcome::kLeague ? FailStage::kLeagueRun
+                                                                   : FailStage::kCommandLine);
         // The drop file is never read in the tools.
         EXPECT_EQ(d.caller.userName, "");
         EXPECT_TRUE(fresh.links.requests_.empty());

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "shell/error_trap.h"
 #include "shell/main_flow.h"
+#include "run_end_probe.h"
 #include "shell_fixture.h"
 
 namespace pr::test {
@@ -112,6 +113,20 @@ TEST_F(ConfigTest, CutsTheCommentTo50Characters) {
   EXPECT_EQ(door.config.comment, std::string(50, 'a'));
 }
 
+// The names and texts the door shows to callers and writes to the log keep no control byte;
+// a CP437 letter stays.
+TEST_F(ConfigTest, TheShownLinesHaveTheirControlBytesBlanked) {
+  ConfigWith({{3, "\tThe Dice\x1b[2JDen\x07"},
+              {4, "Ann\x1b]0;x\x07Sysop"},
+              {10, "Synchro\x7fnet\x84"},
+              {11, "Roll\x0cwell!\x1b"}});
+  ReadConfig(door);
+  EXPECT_EQ(door.config.bbsName, "The Dice [2JDen");
+  EXPECT_EQ(door.config.sysopName, "Ann ]0;x Sysop");
+  EXPECT_EQ(door.config.bbsType, "Synchro net\x84");
+  EXPECT_EQ(door.config.comment, "Roll well!");
+}
+
 TEST_F(ConfigTest, TakesLongLinesWhole) {
   const std::string longName(10000, 'x');
   ConfigWith({{3, longName}, {11, std::string(10000, 'c')}});
@@ -174,8 +189,8 @@ TEST_F(ConfigTest, AShortFileFailsAtTheConfigurationStage) {
   EXPECT_EQ(ErrorNumberOf(ReadConfig), kErrPastEnd);
   EXPECT_EQ(door.run.failStage, FailStage::kConfig);
 
-  // Through the whole program: the configuration message, no error file.
-  EXPECT_EQ(RunProgram(door, "LOCAL"), 0);
+  // Through the whole program: the configuration message, no error file, a stopped start.
+  EXPECT_EQ(RunProgram(door, "LOCAL"), 1);
   EXPECT_TRUE(Shown(13));
   EXPECT_EQ(MarksShown(), 1);
   EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
@@ -192,7 +207,8 @@ TEST_F(ConfigTest, ElevenLinesStartTheDoorButNotTheGame) {
   EXPECT_EQ(ErrorNumberOf(ReadGameSettings), kErrPastEnd);
 }
 
-TEST_F(ConfigTest, AMissingFileRunsTheSetupToolAndEnds) {
+TEST_F(ConfigTest, AMissingFileRunsTheSetupToolAndEndsForTheSysopsLocalPlay) {
+  door.run.commandTail = "LOCAL";
   // A key ends the not-found notice; Esc and N leave the form without saving.
   world.console.Type("x", 0.5);
   world.console.Type("\x1b", 1);
@@ -204,11 +220,38 @@ TEST_F(ConfigTest, AMissingFileRunsTheSetupToolAndEnds) {
   EXPECT_FALSE(Exists("PIP-RUSH.CFG"));
 }
 
+// Whoever holds the terminal of a door started by a host may be a caller: the form is not
+// his to fill in, nor the files it names to choose.
+TEST_F(ConfigTest, AMissingFileStopsEveryOtherStartWritingOnlyItsErrorLine) {
+  for (const char* tail : {"", "FOSSIL", "EDIT", "IBBS", "?", "ALIAS"}) {
+    SCOPED_TRACE(tail);
+    FakeWorld fresh;
+    fresh.dir.Write("PIP-RUSH.SLB", ShellMarkLibrary());
+    Door& d = *fresh.door;
+    d.run.commandTail = tail;
+    fresh.clock.SetSecond(14 * 3600 + 5 * 60 + 9);
+    EXPECT_EQ(EndReasonOf([&] { ReadConfig(d); }), kExitNone);
+    EXPECT_EQ(d.run.end, ProgramEnd::kStopped);
+    EXPECT_EQ(fresh.console.warnings_,
+              std::vector<std::string>{
+                  "Pip-Rush cannot start: PIP-RUSH.CFG was not found: run pip-rush SETUP in the "
+                  "door directory to write it, or pip-rush LOCAL at the console."});
+    EXPECT_EQ(fresh.dir.Read("PIP-RUSH.ERR"),
+              "Pip-Rush ERROR 53 on 04-01-1996 at 14:05:09 - PIP-RUSH.CFG was not found: run "
+              "pip-rush SETUP in the door directory to write it, or pip-rush LOCAL at the "
+              "console\r\n");
+    EXPECT_EQ(fresh.console.screen_.At(25, kMsgSetupForm).ch, ' ') << "no form";
+    EXPECT_FALSE(fresh.dir.Exists("PIP-RUSH.CFG"));
+  }
+}
+
 TEST_F(ConfigTest, TheSetupForAMissingFileNamesTheDoorsOwnFile) {
   const struct {
     const char* tail;
     const char* name;
-  } cases[] = {{"FOSSIL", "PIP-RUSH.CFG"}, {"SETUP NODE2.CFG", "NODE2.CFG"}, {"", "PIP-RUSH.CFG"}};
+  } cases[] = {{"FOSSIL LOCAL", "PIP-RUSH.CFG"},
+               {"SETUP NODE2.CFG", "NODE2.CFG"},
+               {"LOCAL", "PIP-RUSH.CFG"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     world.dir.Write("PIP-RUSH.CFG", "");

@@ -118,17 +118,24 @@ const DropCase kDropCases[] = {
      "ANN LEE", 295, 1, false, "", false},
 };
 
+// A fresh door reads the caller from a drop file of the lines given.
+void ReadCallerFrom(FakeWorld& world, const char* fileName, const std::map<int, std::string>& lines,
+                    int count, bool alias) {
+  Door& d = *world.door;
+  d.config.portSetting = "1";
+  d.config.dropFileName = fileName;
+  d.config.dropFilePath = fileName;
+  d.run.aliasSwitch = alias;
+  world.dir.Write(fileName, NumberedLines(lines, count));
+  ReadCaller(d);
+}
+
 TEST(DropFileFormatsTest, ReadsEachFormat) {
   for (const DropCase& c : kDropCases) {
     SCOPED_TRACE(c.label);
     FakeWorld fresh;
     Door& d = *fresh.door;
-    d.config.portSetting = "1";
-    d.config.dropFileName = c.fileName;
-    d.config.dropFilePath = c.fileName;
-    d.run.aliasSwitch = c.alias;
-    fresh.dir.Write(c.fileName, NumberedLines(c.lines, c.count));
-    ReadCaller(d);
+    ReadCallerFrom(fresh, c.fileName, c.lines, c.count, c.alias);
     EXPECT_EQ(d.caller.userName, c.userName);
     EXPECT_EQ(d.caller.secondsLeft, c.secondsLeft);
     EXPECT_EQ(d.term.callerDisplay, static_cast<Display>(c.display));
@@ -139,6 +146,56 @@ TEST(DropFileFormatsTest, ReadsEachFormat) {
     // Only a remote caller gets the line opened.
     EXPECT_EQ(fresh.links.requests_.size(), c.local ? 0u : 1u);
     EXPECT_EQ(d.term.portOpen, !c.local);
+  }
+}
+
+// A name whose escape sequences would act on other callers' terminals, and how it is kept.
+const std::string kEscapedName = "Eve\x84\x1b]0;pwned\x07\x1b[2J\x7f";
+const std::string kEscapedShown = "EVE\x84 ]0;PWNED  [2J";
+
+// Every format's name and alias fields, and the speed the log and status line show.
+TEST(DropFileFormatsTest, NamesAndSpeedsKeepNoControlBytes) {
+  struct Case {
+    const char* label;
+    const char* fileName;
+    std::map<int, std::string> lines;
+    int count;
+    bool alias;
+    std::string userName;
+    std::string speed;
+  };
+  const std::string nul("Ann\0Lee", 7);
+  const Case cases[] = {
+      {"DOOR.SYS name", "DOOR.SYS", {{1, "COM0:"}, {10, kEscapedName}}, 52, false,
+       kEscapedShown, "Local"},
+      {"DOOR.SYS alias", "DOOR.SYS", {{1, "COM0:"}, {10, "John"}, {36, kEscapedName}}, 52, true,
+       kEscapedShown, "Local"},
+      {"DOOR.SYS alias of control bytes only", "DOOR.SYS",
+       {{1, "COM0:"}, {10, "John"}, {36, "\x1b\x07\x7f"}}, 52, true, "JOHN", "Local"},
+      {"DOOR.SYS speed", "DOOR.SYS",
+       {{1, "COM1:"}, {2, "\a19200\x1b"}, {10, nul}}, 52, false, "ANN LEE", "19200"},
+      {"DOOR32.SYS name", "DOOR32.SYS", {{1, "0"}, {6, kEscapedName}}, 11, false, kEscapedShown,
+       "Local"},
+      {"DOOR32.SYS alias", "DOOR32.SYS", {{1, "0"}, {6, "John"}, {7, kEscapedName}}, 11, true,
+       kEscapedShown, "Local"},
+      {"CALLINFO.BBS name", "CALLINFO.BBS", {{1, kEscapedName}, {28, "LOCAL"}}, 30, false,
+       kEscapedShown, "Local"},
+      {"SFDOORS.DAT name and speed", "SFDOORS.DAT", {{2, kEscapedName}, {5, "2400\x1b[2J"}},
+       12, false, kEscapedShown, "2400 [2J"},
+      {"CHAIN.TXT name", "CHAIN.TXT", {{3, kEscapedName}, {20, "KB"}}, 22, false, kEscapedShown,
+       "Local"},
+      {"CHAIN.TXT alias", "CHAIN.TXT", {{2, kEscapedName}, {3, "John"}, {20, "KB"}}, 22, true,
+       kEscapedShown, "Local"},
+      {"DORINFO1.DEF first and last name", "DORINFO1.DEF",
+       {{4, "COM0"}, {5, "0"}, {7, "\x1b[2JEve"}, {8, "Adams\x07"}}, 13, false, "[2JEVE ADAMS",
+       "Local"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeWorld fresh;
+    ReadCallerFrom(fresh, c.fileName, c.lines, c.count, c.alias);
+    EXPECT_EQ(fresh.door->caller.userName, c.userName);
+    EXPECT_EQ(fresh.door->caller.speedText, c.speed);
   }
 }
 
@@ -392,6 +449,31 @@ TEST(Door32SysTest, ReadsEachLine) {
   }
 }
 
+// Hosts that run the door on the caller's own standard input/output write descriptor -1.
+TEST(Door32SysTest, DescriptorMinusOneIsStandardInputOutput) {
+  const struct {
+    const char* commType;
+    Telnet telnet;
+  } cases[] = {{"2", Telnet::kAlways}, {"1", Telnet::kNever}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commType);
+    FakeWorld fresh;
+    Door& d = *fresh.door;
+    fresh.links.descriptors_ = {{0, Inherited::kSocket}, {1, Inherited::kSocket}};
+    d.config.dropFileName = "DOOR32.SYS";
+    d.config.dropFilePath = "DOOR32.SYS";
+    fresh.dir.Write("DOOR32.SYS", Door32Sys({{1, c.commType}, {2, " -1 "}}));
+    ReadCaller(d);
+    ASSERT_EQ(fresh.links.requests_.size(), 1u);
+    const PortTarget& port = fresh.links.requests_[0].port;
+    EXPECT_EQ(port.kind, PortTarget::Kind::kStdio);
+    EXPECT_EQ(port.telnet, c.telnet);
+    EXPECT_TRUE(d.term.portOpen);
+    EXPECT_FALSE(d.term.localMode);
+    EXPECT_TRUE(fresh.console.released_) << "the terminal there is the caller's";
+  }
+}
+
 TEST_F(DropFileTest, ADoor32SysThatCannotBeReadShowsMessage16) {
   const struct {
     const char* label;
@@ -403,12 +485,14 @@ TEST_F(DropFileTest, ADoor32SysThatCannotBeReadShowsMessage16) {
       {"comm type blank", Door32Sys({{1, ""}})},
       {"comm type a word", Door32Sys({{1, "telnet"}})},
       {"descriptor not open", Door32Sys({{2, "9"}})},
-      {"descriptor negative", Door32Sys({{2, "-1"}})},
+      {"descriptor negative", Door32Sys({{2, "-2"}})},
+      {"standard input/output closed", Door32Sys({{2, "-1"}})},
       {"descriptor no number", Door32Sys({{2, "socket"}})},
       {"descriptor blank", Door32Sys({{2, ""}})},
       {"descriptor too long", Door32Sys({{2, "12345678901"}})},
   };
   world.links.descriptors_[7] = Inherited::kSocket;
+  world.links.descriptors_.erase(0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     DropFile("DOOR32.SYS", c.text);

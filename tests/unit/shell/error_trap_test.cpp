@@ -77,10 +77,11 @@ TEST_F(ErrorTrapTest, AFailureDuringTheGameGetsTheFatalReport) {
             "Pip-Rush ERROR 53 on 04-01-1996 at 14:05:09\r\n");
   EXPECT_TRUE(ScreenHas("File not found"));
   EXPECT_TRUE(ScreenHas("Please notify SYSOP of program failure in Pip-Rush"));
-  // Also for a console that has no terminal to show them on.
+  // Also for a console that has no terminal to show them on, after what failed.
   EXPECT_EQ(world.console.notices_,
-            (std::vector<std::string>{"File not found",
+            (std::vector<std::string>{"Pip-Rush: error 53", "File not found",
                                       "Please notify SYSOP of program failure in Pip-Rush"}));
+  EXPECT_EQ(door.run.end, ProgramEnd::kFailed);
 
   // The caller got 23 empty lines, then the two lines of the report.
   const std::string sent = link.sent_;
@@ -120,6 +121,40 @@ TEST_F(ErrorTrapTest, StageStopUsesTheMessageOfTheStage) {
   EXPECT_THROW(StageStop(door), RunEnded);
   EXPECT_TRUE(Shown(15));
   EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
+  EXPECT_EQ(door.run.end, ProgramEnd::kStopped);
+}
+
+TEST_F(ErrorTrapTest, TheUsageAskedForIsNoStop) {
+  EXPECT_THROW(ShowUsage(door), RunEnded);
+  EXPECT_TRUE(Shown(10));
+  EXPECT_EQ(door.run.end, ProgramEnd::kFinished);
+}
+
+// The message as the screen shows it, line by line, for a console with no terminal.
+TEST_F(ErrorTrapTest, AStageMessageIsNoticedAsThePlainWordsOfTheScreen) {
+  std::vector<LibraryMessage> messages(70, LibraryMessage{"M", ""});
+  messages[15].text = "\x1BP\x03\x03\xC9\xCD Drop file \x1BP\x05\x05"
+                      "bad";
+  world.dir.Write("PIP-RUSH.SLB", EncodeLibrary(messages));
+  door.run.failStage = FailStage::kDropFile;
+  EXPECT_THROW(ErrorTrap(door, DoorError(kErrPastEnd, "DOOR32.SYS has 5 lines")), RunEnded);
+  EXPECT_EQ(world.console.notices_,
+            (std::vector<std::string>{"Pip-Rush: DOOR32.SYS has 5 lines", "  ╔═ Drop file",
+                                      "    bad"}));
+}
+
+TEST_F(ErrorTrapTest, AFailedLeagueRunIsLoggedAndReported) {
+  door.config.keepLog = true;
+  door.run.failStage = FailStage::kLeagueRun;
+  world.clock.SetSecond(5 * 3600 + 30);
+  EXPECT_THROW(ErrorTrap(door, DoorError(kErrPermission, "open MASTER.PR: held")), RunEnded);
+  EXPECT_EQ(File("PIP-RUSH.LOG"),
+            "IBBS: 05:00 04-01-1996 The league run stopped on error 70 (Permission denied): "
+            "open MASTER.PR: held.\r\n");
+  EXPECT_EQ(File("PIP-RUSH.ERR"), "Pip-Rush ERROR 70 on 04-01-1996 at 05:00:30\r\n");
+  EXPECT_TRUE(ScreenHas("Permission denied"));
+  EXPECT_FALSE(Shown(10));
+  EXPECT_EQ(door.run.end, ProgramEnd::kFailed);
 }
 
 TEST_F(ErrorTrapTest, RetriesASharingConflictForAboutTwentyFiveSecondsInMultiNode) {

@@ -280,7 +280,7 @@ TEST_F(MainFlowTest, TheSplitSwitchPartsTheOpeningScreen) {
   }
 }
 
-TEST_F(MainFlowTest, RunProgramEndsEveryWayWithZero) {
+TEST_F(MainFlowTest, TheUsageAskedForIsAFinishedRun) {
   EXPECT_EQ(RunProgram(door, "?"), 0);
   EXPECT_TRUE(Shown(10));
   EXPECT_EQ(world.console.restores_, 1);
@@ -305,7 +305,7 @@ TEST_F(MainFlowTest, AShortFileFailsTheGameSettingsWithTheFatalReport) {
   config.resize(12);
   Config(config);
   TypeKeys(" ");
-  EXPECT_EQ(RunProgram(door, "LOCAL"), 0);
+  EXPECT_EQ(RunProgram(door, "LOCAL"), 2);
   EXPECT_TRUE(ScreenHas("Unexplainable Error"));
   EXPECT_TRUE(ScreenHas("Please notify SYSOP of program failure in Pip-Rush"));
   EXPECT_EQ(File("PIP-RUSH.ERR"), "Pip-Rush ERROR 62 on 04-01-1996 at 14:00:01\r\n");
@@ -318,7 +318,7 @@ TEST_F(MainFlowTest, AReportThatCannotWriteItsFileStillEnds) {
   Config(config);
   std::filesystem::create_directory(world.dir.Path() / "PIP-RUSH.ERR");
   TypeKeys(" ");
-  EXPECT_EQ(RunProgram(door, "LOCAL"), 0);
+  EXPECT_EQ(RunProgram(door, "LOCAL"), 2);
   EXPECT_TRUE(door.run.reported);
   EXPECT_TRUE(ScreenHas("Unexplainable Error"));
   EXPECT_EQ(world.console.restores_, 1);

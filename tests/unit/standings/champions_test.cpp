@@ -62,6 +62,19 @@ TEST(ChampionRecordCodec, DecodesEveryFieldAtItsOffset) {
   EXPECT_EQ(record.lastMaintenanceDay, 23);
 }
 
+// The champions' names are shown on every standings screen and bulletin.
+TEST(ChampionRecordCodec, NamesReadWithTheirControlBytesBlanked) {
+  std::string bytes = HandMadeRecord();
+  bytes.replace(4, 30, Padded("MAY\x1b[2J\x81"));
+  bytes.replace(54, 30, Padded("\x1b]0;pwned\x07"));
+  bytes.replace(166 + 30 * 17, 30, Padded("DAY\r\n17\x7f"));
+  const ChampionRecord record = DecodeChampionRecord(bytes);
+  EXPECT_EQ(record.lastMonthChampion, Padded("MAY [2J\x81"));
+  EXPECT_EQ(record.allTimeChampion, Padded(" ]0;pwned "));
+  EXPECT_EQ(record.dayChampion[17], Padded("DAY  17 "));
+  EXPECT_EQ(record.dayChampion[16], Padded("DAY 16"));
+}
+
 TEST(ChampionRecordCodec, EncodesTheSameBytesWithTheReservedBytesZero) {
   std::string bytes = HandMadeRecord();
   EXPECT_EQ(EncodeChampionRecord(DecodeChampionRecord(bytes)), bytes);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_platform.h"
@@ -291,6 +292,64 @@ class BusyWhileWaiting : public FileSystem {
   std::function<void()> meanwhile_;
   bool done_ = false;
 };
+
+// The real file layer, which runs a check before the first exclusive open, removal or renaming:
+// where a month's close begins its work.
+class BeforeTheFirstChange : public FileSystem {
+ public:
+  BeforeTheFirstChange(FileSystem& files, std::function<void()> check)
+      : files_(files), check_(std::move(check)) {}
+  std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
+                             bool multiNode) override {
+    if (kind == OpenKind::kExclusive) Changing();
+    return files_.Open(name, mode, kind, multiNode);
+  }
+  bool Exists(const std::string& name) override { return files_.Exists(name); }
+  void Remove(const std::string& name) override {
+    Changing();
+    files_.Remove(name);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    Changing();
+    files_.Rename(from, to);
+  }
+  std::vector<std::string> List() override { return files_.List(); }
+  std::string Resolve(const std::string& name) override { return files_.Resolve(name); }
+
+ private:
+  void Changing() {
+    if (std::exchange(checked_, true)) return;
+    check_();
+  }
+  FileSystem& files_;
+  std::function<void()> check_;
+  bool checked_ = false;
+};
+
+// The month's close takes its time: the caller has its message before it begins.
+TEST_F(MaintenanceTest, TheNewMonthsMessageReachesTheCallerBeforeTheCloseBegins) {
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}}));
+  world.clock.Set(1996, 5, 2, 8 * 3600.0);
+  FakeLink& link = world.ConnectCaller();
+  const std::string mark = "\x1b[25;34H#";  // message 34 of the marker library
+  bool checked = false;
+  BeforeTheFirstChange files(*world.files, [&] {
+    std::string written;
+    for (const std::string& write : link.writes_) written += write;
+    EXPECT_NE(written.find(mark), std::string::npos) << "not written yet: " << link.sent_;
+    checked = true;
+  });
+  const Platform& platform = *world.platform;
+  Platform watched{platform.clock,  files,        platform.console, platform.waiter,
+                   platform.random, platform.env, platform.links,   platform.watch};
+  Door node(watched);
+  node.term = door().term;
+  node.link = std::move(door().link);
+  RunMaintenance(node);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(Champions().lastMonthDate, "05-02-1996") << "the month was not closed";
+}
 
 TEST_F(MaintenanceTest, AMonthClosedByAnotherNodeDuringTheMarkerWaitIsNotClosedAgain) {
   ChampionRecord april = April();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/text.h"
 #include "fake_platform.h"
 #include "platform/errors.h"
 #include "platform/posix.h"
@@ -124,6 +125,21 @@ TEST(PlayerRecordCodec, ShortBytesReadAsZeros) {
   EXPECT_EQ(record.handsAllowed[0], 1);
   EXPECT_EQ(record.handsAllowed[1], 0);
   EXPECT_EQ(record.extraDays, 0);
+}
+
+// A name an older door stored as the drop file gave it, with a caller's escape sequence.
+const std::string kEscapedName = "\x1b]0;pwned\x07\x1b[2J";
+const std::string kEscapedShown = " ]0;pwned  [2J";
+
+TEST(PlayerRecordCodec, ANameReadsWithItsControlBytesBlankedAndItsGlyphsKept) {
+  std::string bytes = HandMadeRecord();
+  bytes.replace(0, 30, Padded(kEscapedName + "\x81\xdb\x7f\r\n", 30));
+  const PlayerRecord record = DecodePlayerRecord(bytes);
+  EXPECT_EQ(record.name, Padded(kEscapedShown + "\x81\xdb   ", 30));
+  // Written back, the name keeps its field: 30 bytes, blank-padded, the rest unchanged.
+  const std::string again = EncodePlayerRecord(record);
+  EXPECT_EQ(again.substr(0, 30), record.name);
+  EXPECT_EQ(again.substr(30), bytes.substr(30));
 }
 
 TEST(Currency, ConvertsToTheNearestWholeNumber) {
@@ -266,6 +282,23 @@ TEST_F(PlayerFileTest, FindsTheNameWhateverItsCaseAndBlanks) {
   EXPECT_EQ(door.visit.playerRecNo, 2);
   EXPECT_EQ(Trimmed(door.visit.record.name), "  bob Smith");
   EXPECT_EQ(FileBytes().size(), 3 * 504u);
+}
+
+// The caller's name from the drop file has its control bytes blanked: the record an older
+// door stored with them is still his, and saving it stores the name as it is shown.
+TEST_F(PlayerFileTest, ARecordStoredWithControlBytesIsFoundAndSavedBlanked) {
+  PlayerRecord escaped = NamedRecord("ALICE");
+  escaped.name = Padded(UpperCase(kEscapedName), 30);
+  escaped.monthlyScore = 700 * kScale;
+  WriteFile({NamedRecord("ALICE"), escaped});
+  FindOrCreatePlayer(door, "]0;PWNED  [2J");
+  EXPECT_EQ(door.visit.playerRecNo, 2);
+  EXPECT_EQ(door.visit.monthScore, 700);
+  door.visit.monthScore += 50;
+  SavePlayer(door);
+  ASSERT_EQ(FileBytes().size(), 2 * 504u);
+  EXPECT_EQ(FileBytes().substr(504, 30), Padded(UpperCase(kEscapedShown), 30));
+  EXPECT_EQ(StoredRecord(2).monthlyScore, 750 * kScale);
 }
 
 TEST_F(PlayerFileTest, TakesTheFirstOfTwoEqualNames) {

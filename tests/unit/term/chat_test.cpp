@@ -44,5 +44,20 @@ TEST_F(ChatTest, ChatRunsAndTheNextPassReportsItsEnd) {
   EXPECT_TRUE(Contains(sent, Esc("[1;33m") + Esc("[44m") + "Z"));
 }
 
+// DEL is the caller's Backspace; his arrow keys write nothing.
+TEST_F(ChatTest, CallersDelErasesAndHisArrowsWriteNothing) {
+  Messages({{22, "+-- Chat --+"}});
+  PieceLink& link = Caller();
+  world.console.Type(ExtendedKey(scan::kF7), 1);
+  link.Receive("ab\x7f", 2);
+  link.Receive("\x1b[A\x1b[D", 3);
+  world.console.Type("\x1b", 4);
+  EXPECT_EQ(GetKey(door, KeyFilter::kAny), Key(NamedKey::kEndOfChat));
+  const std::string sent = link.TakeSent();
+  EXPECT_TRUE(Contains(sent, Esc("[12;22H") + "\b \b"));
+  EXPECT_FALSE(Contains(sent, Esc("[12;21H") + Esc("[1;36m") + "["));
+  EXPECT_FALSE(Contains(sent, Esc("[1;36m") + "A"));
+}
+
 }  // namespace
 }  // namespace pr::test

@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Fields, InitialTextTest,
                                            InitialCase{"5\r", "5"},     // replaced
                                            InitialCase{"\b\r", "0"},    // edited
                                            InitialCase{"\b9\r", "09"},  // edited
-                                           InitialCase{"x5\r", "5"}));  // filtered first
+                                           InitialCase{"x5\r", "5"},    // filtered first
+                                           InitialCase{"5\x7f\r", ""},  // DEL erases
+                                           // the caller's arrows do nothing in a field
+                                           InitialCase{"\x1b[D\x1bOA\r", "07"}));
 
 TEST_F(FieldEditorTest, OneKeyFieldReturnsItsKeyAfterThePrompt) {
   PieceLink& link = Caller();

@@ -1,5 +1,9 @@
 #include "term/keys.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "key_print.h"
 #include "platform/console.h"
 #include "run_end_probe.h"
@@ -53,11 +57,54 @@ TEST_F(KeysTest, PromptIsWrittenAtTheCurrentPosition) {
   EXPECT_EQ(link.TakeSent(), "Sure? ");
 }
 
-TEST_F(KeysTest, CallersCursorKeyArrivesAsItsThreeBytes) {
+// Bytes from the caller, each piece arriving at its elapsed second.
+struct CallerBytesCase {
+  const char* name;
+  std::vector<Timed<std::string>> pieces;
+  std::vector<Key> keys;
+};
+
+void PrintTo(const CallerBytesCase& c, std::ostream* out) { *out << c.name; }
+
+class CallerBytesTest : public KeysTest, public ::testing::WithParamInterface<CallerBytesCase> {};
+
+TEST_P(CallerBytesTest, AreTheKeysHisTerminalMeant) {
   PieceLink& link = Caller();
-  link.Receive("\x1b[A");
-  for (char expected : {'\x1b', '[', 'A'}) EXPECT_EQ(GetKey(door, KeyFilter::kAny), Key(expected));
+  for (const auto& piece : GetParam().pieces) link.Receive(piece.value, piece.at);
+  for (const Key& expected : GetParam().keys) EXPECT_EQ(GetKey(door, KeyFilter::kAny), expected);
+  EXPECT_EQ(RemoteKey(door), std::nullopt) << "a byte left over";
+  EXPECT_LT(world.clock.Elapsed(), GetParam().pieces.back().at + 0.3);
 }
+
+const Key kEscKey('\x1b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CallerBytesTest,
+    ::testing::Values(
+        CallerBytesCase{"Arrows",
+                        {{1, "\x1b[A\x1b[B\x1b[C\x1b[D"}},
+                        {Key(NamedKey::kUp), Key(NamedKey::kDown), Key(NamedKey::kRight),
+                         Key(NamedKey::kLeft)}},
+        CallerBytesCase{"ArrowsInApplicationMode",
+                        {{1, "\x1bOA\x1bOB\x1bOC\x1bOD"}},
+                        {Key(NamedKey::kUp), Key(NamedKey::kDown), Key(NamedKey::kRight),
+                         Key(NamedKey::kLeft)}},
+        CallerBytesCase{"EditingKeys",
+                        {{1, "\x1b[H\x1b[4~\x1b[3~\x1b[6~"}},
+                        {Key(NamedKey::kHome), Key(NamedKey::kEnd), Key(NamedKey::kDelete),
+                         Key(NamedKey::kPageDown)}},
+        CallerBytesCase{
+            "ArrowSplitOnTheLine", {{1, "\x1b"}, {1.05, "["}, {1.1, "D"}}, {Key(NamedKey::kLeft)}},
+        CallerBytesCase{"FunctionKeysAreDropped", {{1, "\x1bOP\x1b[21~\x1b[1;5A5"}}, {Key('5')}},
+        CallerBytesCase{"DelIsBackspace", {{1, "a\x7f"}}, {Key('a'), Key('\b')}},
+        CallerBytesCase{"LoneEscape", {{1, "\x1b"}, {2, "x"}}, {kEscKey, Key('x')}},
+        CallerBytesCase{
+            "EscapeThenArrowBytesLater", {{1, "\x1b"}, {1.5, "[D"}}, {kEscKey, Key('['), Key('D')}},
+        CallerBytesCase{
+            "EscapeThenKeys", {{1, "\x1bx\x1b\r"}}, {kEscKey, Key('x'), kEscKey, Key('\r')}},
+        CallerBytesCase{"EscapeBeforeAnArrow", {{1, "\x1b\x1b[A"}}, {kEscKey, Key(NamedKey::kUp)}},
+        CallerBytesCase{
+            "UnfinishedSequence", {{1, "\x1b[1;"}}, {kEscKey, Key('['), Key('1'), Key(';')}}));
 
 struct NamedCase {
   char scanCode;
