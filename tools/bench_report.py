@@ -30,6 +30,9 @@ PLAYER_OPERATIONS = [("BM_SignIn", "sign-in of the last player"), ("BM_MonthClos
                      ("BM_Standings", "standings (every record ranked)"),
                      ("BM_Bulletins", "bulletins written")]
 CLOSE_ALONE = "BM_MonthCloseAlone"
+LEAGUE_RECORDS = (1000, 10000, 100000)
+LEAGUE_GOAL_MS = 1000  # the most records
+LEAGUE_FLAT = 1.5  # a record's time, against the row with fewer records
 CLOSE_MEMORY_GOAL = 32  # MB
 
 
@@ -172,31 +175,35 @@ def rows(benches, hyper, door, close_alone):
     out.append(("Peak memory (VmHWM) through a played hand", f"{peak:.1f} MB", "—", "—",
                 "< 16 MB", verdict(peak < 16)))
     out += player_file_rows(benches, close_alone)
+    out += league_rows(benches)
     return out
 
 
-def player_file_rows(benches, close_alone):
+def league_rows(benches):
+    """A record's time is the whole run's over its records: it must not grow from one row to
+    the next (it falls while the process's start weighs more than the records)."""
     out = []
-    for key, label in PLAYER_OPERATIONS:
-        for count in PLAYER_COUNTS:
-            ms = milliseconds(benches[f"{key}/{count}"])
-            goal_ms = 300 if key == "BM_MonthClose" and count == PLAYER_COUNTS[-1] else 100
-            out.append((f"Player file of {count:,} players: {label}", f"{ms:.2f} ms", "—", "—",
-                        f"< {goal_ms / 1000:g} s", verdict(ms < goal_ms)))
-    nodes = milliseconds(benches["BM_SixteenCallersAtOnce"])
-    out.append(("16 node processes signing in at once (1,000 players), to the last signed in",
-                f"{nodes:.1f} ms", "—", "—", "< 0.5 s", verdict(nodes < 500)))
-    doors = milliseconds(benches["BM_SixteenDoorsToTheMenu"])
-    out.append(("16 real doors, one key each at the same moment (1,000 players), to the last"
-                " opening menu", f"{doors:.1f} ms", "—", "—", "< 0.5 s", verdict(doors < 500)))
-    peak = close_alone["process_peak_MB"]
-    file_mb = PLAYER_COUNTS[-1] * 504 / 1048576
-    out.append((f"Peak memory (VmHWM) of a month close of {PLAYER_COUNTS[-1]:,}"
-                " players in a process of its own",
-                f"{peak:.1f} MB ({milliseconds(close_alone):.0f} ms)",
-                f"the file: {file_mb:.1f} MB; the process before the close: "
-                f"{close_alone['peak_before_close_MB']:.1f} MB", f"{peak / file_mb:.1f}× the file",
-                f"< {CLOSE_MEMORY_GOAL} MB", verdict(peak < CLOSE_MEMORY_GOAL, f"{peak:.1f} MB")))
+    before = None
+    for count in LEAGUE_RECORDS:
+        bench = benches[f"BM_LeagueMerge/{count}"]
+        door, copy = bench["door_ms"], bench["copy_ms"]
+        per = door * 1000 / count
+        goals, misses = [], []
+        if before is not None:
+            goals.append(f"a record ≤ {LEAGUE_FLAT:g}× the row above's")
+            if per > LEAGUE_FLAT * before:
+                misses.append(f"{per / before:.1f}×")
+        if count == LEAGUE_RECORDS[-1]:
+            goals.insert(0, f"< {LEAGUE_GOAL_MS / 1000:g} s")
+            if door >= LEAGUE_GOAL_MS:
+                misses.insert(0, f"{door / 1000:.2f} s")
+        before = per
+        out.append((f"League merge (`pip-rush IBBS`) of {count:,} records from 100 members"
+                    f" ({bench['node_files_MB']:.1f} MB), half new to the master",
+                    f"{door:.1f} ms, {per:.2f} µs a record",
+                    f"cat of the node files and the master into one file: {copy:.1f} ms",
+                    f"{door / copy:.1f}×", "; ".join(goals) or "—",
+                    verdict(not misses, ", ".join(misses)) if goals else "—"))
     return out
 
 
@@ -245,6 +252,11 @@ row is measured in the same run as what it is compared with.
   its own terminal, with its own DOOR.SYS) all at their first "press any key", one key sent to
   each right after the other, timed until the last shows the opening menu (the mean of 5;
   the first node's maintenance of a new day on the way).
+- League merge: the real program's "IBBS" run in a door directory with a league of 100
+  members, each with a node file of 10, 100 or 1,000 players, into a master file that holds
+  every second player from an earlier merge; from the start of the process to its end,
+  against `sh -c "cat PR-*.DAT MASTER.PR > ALL.DAT"` started the same way in the same run
+  (the fastest of 5 each). A record's time is the whole run's over its records.
 - Whole run (hyperfine): the door in a directory whose caller is on standard input at its
   end, so it starts, reads its files, finds the caller gone and runs its exit; `-N`, 5 warm-up
   runs, 50 timed.

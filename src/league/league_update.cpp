@@ -1,11 +1,16 @@
 #include "league/league_update.h"
 
-#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "door/file_operation.h"
 #include "league/league_files.h"
 #include "league/league_log.h"
+#include "league/league_merge.h"
+#include "standings/player_file.h"
+#include "term/formatting.h"
 #include "term/output.h"
 
 namespace pr {
@@ -48,47 +53,44 @@ void RebuildMemberFile(Door& door, const std::vector<LeagueMember>& members) {
   });
 }
 
-// Each record replaces its player's master record or joins the file at its end. The master
-// file is held from the first search to the last write, so that two runs never both append
+// The records of every node file merged, in order, into the master file, which is read once
+// and written once. It is held from the read to the write, so that two runs never both append
 // the same player; run again after a conflict, it gives the same file.
-void MergeIntoMaster(Door& door, const std::vector<NodeScoreRecord>& incoming) {
+void MergeIntoMaster(Door& door, const std::string& nodeRecords) {
   FileOperation(door, [&] {
     auto master = door.os.files.Open(kMasterFileName, OpenMode::kReadWrite, OpenKind::kExclusive,
                                      door.config.multiNode);
-    std::vector<NodeScoreRecord> records = DecodeScoreRecords(master->ReadAll());
-    for (const NodeScoreRecord& r : incoming) {
-      auto place = std::find_if(records.begin(), records.end(),
-                                [&](const NodeScoreRecord& m) { return SamePlayer(m, r); });
-      if (place == records.end()) {
-        place = records.insert(place, r);
-      } else {
-        // The master record's month stays as it was.
-        place->bbsName = r.bbsName;
-        place->playerName = r.playerName;
-        place->score = r.score;
-        place->daysPlayed = r.daysPlayed;
-        place->localRecNo = r.localRecNo;
-      }
-      const auto at = static_cast<int64_t>(place - records.begin()) * kNodeScoreRecordSize;
-      master->WriteAt(at, EncodeNodeScoreRecord(*place));
-    }
+    // The merged file is never shorter than the file read, so one write replaces it whole.
+    master->WriteAt(0, MergeScoreRecords(master->ReadAll(), nodeRecords));
   });
 }
 
-// Merges member n's node file when it is there, whole and of this month. Returns whether
-// it was merged.
-bool MergeNodeFile(Door& door, int n, const LeagueMember& member, int month) {
+// Why a node file is longer than any member's can be: one record for each player of a BBS.
+std::optional<std::string> LengthFault(std::string_view bytes) {
+  const size_t records = bytes.size() / kNodeScoreRecordSize;
+  if (records <= static_cast<size_t>(kMostPlayers)) return std::nullopt;
+  return "it holds " + FormatThousands(std::to_string(records)) +
+         " records, more than a BBS has players (" +
+         FormatThousands(std::to_string(kMostPlayers)) + ")";
+}
+
+// Adds member n's node file to the records to merge when it is there, whole and of this
+// month. Returns whether it was added.
+bool GatherNodeFile(Door& door, int n, const LeagueMember& member, int month,
+                    std::string& nodeRecords) {
   const std::string name = NodeFileName(n);
   const std::optional<std::string> bytes = ReadLeagueBytes(door, name, OpenKind::kShared);
   if (!bytes) return false;
   // A node file left from another month is not merged.
   if (bytes->size() >= 2 && DecodeNodeScoreRecord(*bytes).month != month) return false;
-  if (auto fault = NodeFileFault(*bytes, member)) {
+  std::optional<std::string> fault = LengthFault(*bytes);
+  if (!fault) fault = NodeFileFault(*bytes, member);
+  if (fault) {
     Report(door, name + " is damaged and was not merged:", *fault);
     return false;
   }
   PrintLine(door, "Processing " + name);
-  MergeIntoMaster(door, DecodeScoreRecords(*bytes));
+  nodeRecords += *bytes;
   return true;
 }
 
@@ -112,8 +114,10 @@ void RunLeagueUpdate(Door& door) {
 
   const LocalTime now = door.os.clock.Now();
   bool merged = false;
+  std::string nodeRecords;
   for (size_t n = 1; n <= league.members.size(); ++n) {
-    if (MergeNodeFile(door, static_cast<int>(n), league.members[n - 1], now.month)) merged = true;
+    if (GatherNodeFile(door, static_cast<int>(n), league.members[n - 1], now.month, nodeRecords))
+      merged = true;
   }
   if (!merged) {
     PrintLine(door, " ");
@@ -122,6 +126,7 @@ void RunLeagueUpdate(Door& door) {
     PrintLine(door, "The Master Score File was Not Updated");
     return;
   }
+  MergeIntoMaster(door, nodeRecords);
   PrintLine(door, " ");
   PrintLine(door, "Master Score File Updated.");
   WriteLeagueTextAnew(door, kTimeStampFileName,
