@@ -119,7 +119,7 @@ void UpdateRecordsAndBulletins(Door& door, ExitReason reason) {
 }  // namespace
 
 int RunProgram(Door& door, const std::string& commandTail) {
-  door.run.commandTail = UpperCase(commandTail);
+  TakeCommandTail(door, commandTail);
   League league;
   door.league = &league;
   const ExitReason reason = RunToEnd(door, [&] { RunDoor(door); });
