@@ -48,13 +48,16 @@ struct Options {
   bool utf8 = false;
 };
 
-[[noreturn]] void Usage(const char* why) {
-  std::fprintf(stderr,
-               "pip-rush-host: %s\n"
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
                "usage: pip-rush-host [--port N] [--door DIR] [--program PATH]\n"
                "                     [--drop door32|doorsys] [--user NAME] [--minutes N]\n"
-               "                     [--nodes N] [--utf8] [--once]\n",
-               why);
+               "                     [--nodes N] [--utf8] [--once]\n");
+}
+
+[[noreturn]] void Usage(const char* why) {
+  std::fprintf(stderr, "pip-rush-host: %s\n", why);
+  PrintUsage(stderr);
   std::exit(2);
 }
 
@@ -84,6 +87,10 @@ Options ParseOptions(int argc, char** argv) {
       if (i + 1 >= argc) Usage((word + " wants a value").c_str());
       return argv[++i];
     };
+    if (word == "--help" || word == "-h") {
+      PrintUsage(stdout);
+      std::exit(0);
+    }
     if (word == "--port")
       options.port = NumberOption(value(), 0, 65535, "--port");
     else if (word == "--door")

@@ -109,7 +109,10 @@ struct RunState {
   bool reported = false;
   ProgramEnd end = ProgramEnd::kFinished;  // what the exit status tells the host
   bool exiting = false;     // the exit procedure runs: a hang-up now only silences the line
-  std::string commandTail;  // upper-cased
+  std::string commandTail;  // upper-cased, without the values of NODE and DROP
+  std::optional<std::string> nodeWord;      // NODE n: the node number, upper-cased
+  std::optional<std::string> dropFileWord;  // DROP path: the drop file, as typed
+  bool tailFault = false;  // NODE or DROP without a value it can take
   bool splitSwitch = false;
   bool aliasSwitch = false;
   std::string configName = "PIP-RUSH.CFG";

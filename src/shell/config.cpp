@@ -54,10 +54,20 @@ void ResolveReferences(Door& door) {
   DoorConfig& config = door.config;
   if (auto ref = FindReference(door, config.portSetting); ref && !ref->value.empty())
     config.portSetting = ref->value;
-  if (auto ref = FindReference(door, config.dropFilePath); ref && !ref->value.empty()) {
-    config.dropFilePath.replace(ref->at, ref->length, ref->value);
-    door.caller.nodeText = ref->value;
+  if (auto ref = FindReference(door, config.dropFilePath)) {
+    // The node named on the command line stands for the variable, set or not.
+    const std::string node = door.run.nodeWord.value_or(ref->value);
+    if (node.empty()) return;
+    config.dropFilePath.replace(ref->at, ref->length, node);
+    door.caller.nodeText = node;
   }
+}
+
+// The drop file named on the command line, taken as typed, stands for lines 5 and 6.
+void TakeDropFileWord(DoorConfig& config, const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  config.dropFileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  config.dropFilePath = path;
 }
 
 }  // namespace
@@ -106,6 +116,7 @@ void ReadConfig(Door& door) {
   config.bbsType = shown(10);
   config.comment = shown(11).substr(0, kCommentWidth);
   if (config.multiNode) ResolveReferences(door);
+  if (door.run.dropFileWord) TakeDropFileWord(config, *door.run.dropFileWord);
 }
 
 void ReadGameSettings(Door& door) {

@@ -135,7 +135,7 @@ int ExitStatusOf(ProgramEnd end) {
 }  // namespace
 
 int RunProgram(Door& door, const std::string& commandTail) {
-  door.run.commandTail = UpperCase(commandTail);
+  TakeCommandTail(door, commandTail);
   League league;
   door.league = &league;
   const ExitReason reason = RunToEnd(door, [&] { RunDoor(door); });

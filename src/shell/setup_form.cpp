@@ -18,13 +18,13 @@ constexpr std::array<SetupField, kSetupFieldCount> kFields = {{
     {.row = 2, .col = 21, .width = 40, .line = 3, .upper = false},
     {.row = 3, .col = 21, .width = 40, .line = 4, .upper = false},
     {.row = 4, .col = 21, .width = 1, .line = 2, .upper = true},
-    {.row = 4, .col = 38, .width = 16, .line = 1, .upper = true},
+    {.row = 4, .col = 38, .width = 16, .line = 1, .upper = false},
     {.row = 4, .col = 70, .width = 1, .line = 7, .upper = true},
     {.row = 5, .col = 30, .width = 15, .line = 10, .upper = false},
-    {.row = 5, .col = 62, .width = 12, .line = 5, .upper = true},
-    {.row = 6, .col = 32, .width = 40, .line = 6, .upper = true},
-    {.row = 7, .col = 32, .width = 40, .line = 8, .upper = true},
-    {.row = 8, .col = 32, .width = 40, .line = 9, .upper = true},
+    {.row = 5, .col = 62, .width = 12, .line = 5, .upper = false},
+    {.row = 6, .col = 32, .width = 40, .line = 6, .upper = false},
+    {.row = 7, .col = 32, .width = 40, .line = 8, .upper = false},
+    {.row = 8, .col = 32, .width = 40, .line = 9, .upper = false},
     {.row = 9, .col = 32, .width = 2, .line = 12, .upper = false},
     {.row = 9, .col = 70, .width = 2, .line = 13, .upper = false},
     {.row = 10, .col = 34, .width = 2, .line = 14, .upper = false},
@@ -73,6 +73,7 @@ const std::array<std::vector<HelpLine>, kSetupFieldCount>& HelpTable() {
        {17, 10, "or 'N' for no for Multi-Node Operation."}},
       {{15, 8, "If your using COM 1, 2, 3 or 4 with standard settings then simply"},
        {16, 8, "select 1, 2, 3, or 4, which in most cases will be correct."},
+       {17, 8, "Or STDIO (the caller on standard input/output), FD 5 (descriptor 5)."},
        {18, 8, "If you are running a non standard COM PORT then enter Hex Address"},
        {19, 8, "for port to use along with IRQ to use in this format."},
        {20, 16, "( ie. &H3F8/4 ). This is the Hex Address / IRQ."},
@@ -147,7 +148,7 @@ std::optional<size_t> NameAnsiBulletin(SetupFields& fields) {
   std::string& ansi = Field(fields, kAnsiField);
   const size_t dot = ascii.find('.');
   if (dot == std::string::npos || !Trim(ansi).empty()) return std::nullopt;
-  ansi = UpperCase(ascii.substr(0, dot + 1));
+  ansi = ascii.substr(0, dot + 1);
   return dot + 1;
 }
 

@@ -22,7 +22,7 @@ struct SetupField {
   int col;
   int width;
   int line;    // the configuration line it holds
-  bool upper;  // upper-cased once edited
+  bool upper;  // upper-cased once edited: the yes/no fields; names and paths stay as typed
 };
 
 // REQUIRES: 1 <= field <= kSetupFieldCount, for each of these.

@@ -159,8 +159,22 @@ TEST(DoorStartTest, UsageForAQuestionMark) {
   dir.WriteConfig(StandardConfig());
   DoorProcess door(DoorIn(dir, {"?"}));
   EXPECT_TRUE(door.WaitFor(Sample(dir, 10)));
+  for (const char* word : {"WATCH [node]", "NODE n", "DROP path"})
+    EXPECT_TRUE(door.Screen().Contains(word)) << word;
   EXPECT_TRUE(door.ExitsCleanly());
   EXPECT_FALSE(dir.Exists("PIP-RUSH.LOG"));
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
+}
+
+// Outside a door directory there is no usage screen to show: the door says what it needs.
+TEST(DoorStartTest, UsageOutsideADoorDirectorySaysWhatItNeeds) {
+  DoorDir dir;
+  dir.Remove("PIP-RUSH.SLB");
+  DoorProcess door(DoorIn(dir, {"?"}));
+  EXPECT_TRUE(door.WaitFor("There is no PIP-RUSH.SLB here"));
+  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_EQ(door.Transcript().find("File not found"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.CFG"));
   EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
 }
 

@@ -71,6 +71,31 @@ TEST_P(DropFormatTest, NamesTheLocalCallerAndHisTime) {
 INSTANTIATE_TEST_SUITE_P(Formats, DropFormatTest, testing::ValuesIn(kFormats),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A host that sets no variable for the node hands the node and the drop file to the door on
+// its command line; line 6's reference finds nothing in the environment.
+TEST(DropFileTest, TheNodeAndTheDropFileFromTheCommandLine) {
+  DoorDir dir;
+  RemoveTitlePictures(dir);
+  auto config = StandardConfig();
+  config[1] = "Y";
+  config[5] = "nodes/node%PR_E2E_NO_SUCH_NODE_VARIABLE%/";
+  dir.WriteConfig(config);
+  DoorSysCaller caller;
+  caller.name = "NODE FIVE";
+  // The path keeps its letter case, and its words (Setup) are no words of the door.
+  dir.Write("Host/Setup/Node5/DOOR.SYS", CrLfText(DoorSysLines(caller)));
+  const std::string drop = (dir.Path() / "Host/Setup/Node5/DOOR.SYS").string();
+  DoorProcess door(DoorIn(dir, {"NODE", "5", "DROP", drop}));
+
+  ASSERT_TRUE(WaitForOpeningMenu(door, dir));
+  EXPECT_EQ(door.Screen().Find("User: [NODE FIVE"), std::make_pair(25, 2));
+  EXPECT_TRUE(door.Screen().Contains("Local / Node 5"));
+  EXPECT_TRUE(dir.Exists("WATCH.5"));
+  door.Send(keys::kF10);
+  EXPECT_TRUE(door.ExitsCleanly());
+  EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
+}
+
 TEST(DropFileTest, UnknownDropFileNameShowsItsStageMessage) {
   DoorDir dir;
   auto config = StandardConfig();

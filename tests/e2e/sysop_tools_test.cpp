@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     Starts, SetupNewFileTest,
     testing::Values(NewFileCase{"Setup", {"SETUP"}, "PIP-RUSH.CFG"},
                     NewFileCase{"SetupNamingAFile", {"SETUP", "NODE2.CFG"}, "NODE2.CFG"},
+                    NewFileCase{"SetupNamingAFileAfterWatch", {"SETUP", "WATCH.CFG"}, "WATCH.CFG"},
                     NewFileCase{"LocalPlayWithoutItsConfiguration", {"LOCAL"}, "PIP-RUSH.CFG"}),
     [](const auto& info) { return std::string(info.param.name); });
 

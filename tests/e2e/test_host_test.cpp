@@ -158,6 +158,18 @@ TEST_P(TestHostTest, ATelnetCallerPlaysAHand) {
   EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR"));
 }
 
+TEST(TestHostHelpTest, HelpPrintsTheOptionsAndNothingElse) {
+  DoorOptions options;
+  options.program = PIP_RUSH_HOST;
+  options.fakeTime = "";
+  options.args = {"--help"};
+  DoorProcess host(options);
+  EXPECT_TRUE(host.ExitsCleanly());
+  EXPECT_NE(host.Transcript().find("usage: pip-rush-host [--port N]"), std::string::npos)
+      << host.Transcript();
+  EXPECT_EQ(host.Transcript().find("unknown option"), std::string::npos) << host.Transcript();
+}
+
 INSTANTIATE_TEST_SUITE_P(Drops, TestHostTest,
                          testing::Values(HostCase{"Door32Sys", "door32", 3},
                                          HostCase{"DoorSysOnStandardInputOutput", "doorsys", 0},

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "door/text.h"
 #include "platform/errors.h"
 #include "shell_fixture.h"
 #include "term/comm_link.h"
@@ -56,6 +60,16 @@ TEST_F(CommandLineTest, TheFirstWordFoundChoosesTheRunMode) {
       {"EDIT LOCAL", Outcome::kEditor},
       {"IBBSEDIT", Outcome::kEditor},
       {"IBBS LOCAL", Outcome::kLeague},
+      // SETUP before WATCH: a file may be named after it.
+      {"SETUP WATCH.CFG", Outcome::kSetup},
+      {"WATCHSETUP", Outcome::kSetup},
+      // The values of NODE and DROP hold no words.
+      {"NODE 7 DROP DOOR.SYS", Outcome::kDoor, false, "JOHN DOE"},
+      {"DROP LOCAL/SETUP/DOOR.SYS", Outcome::kDoor, false, "NODE CALLER"},
+      {"NODE EDIT", Outcome::kDoor, false, "JOHN DOE"},
+      {"NODE", Outcome::kUsage},
+      {"LOCAL DROP", Outcome::kUsage},
+      {"NODE 3/4", Outcome::kUsage},
   };
   for (const TailCase& c : cases) {
     SCOPED_TRACE(std::string("tail \"") + c.tail + "\"");
@@ -63,8 +77,12 @@ TEST_F(CommandLineTest, TheFirstWordFoundChoosesTheRunMode) {
     fresh.dir.Write("PIP-RUSH.SLB", ShellMarkLibrary());
     fresh.dir.Write("PIP-RUSH.CFG", Lines(StandardConfig()));
     fresh.dir.Write("DOOR.SYS", File("DOOR.SYS"));
+    std::filesystem::create_directories(fresh.dir.Path() / "LOCAL/SETUP");
+    fresh.dir.Write("LOCAL/SETUP/DOOR.SYS",
+                    NumberedLines({{1, "COM1:"}, {2, "19200"}, {10, "Node Caller"}, {19, "30"}},
+                                  52));
     Door& d = *fresh.door;
-    d.run.commandTail = c.tail;
+    TakeCommandTail(d, c.tail);
     // The setup tool edits a file named by the rest of the tail, which is not there: a key
     // ends the notice, then it is left without saving.
     if (c.outcome == Outcome::kSetup) {
@@ -108,6 +126,97 @@ TEST_F(CommandLineTest, TheFirstWordFoundChoosesTheRunMode) {
         break;
     }
   }
+}
+
+TEST(TakeCommandTailTest, TakesTheValuesOfNodeAndDropOutOfTheWords) {
+  const struct {
+    const char* typed;
+    const char* tail;  // what the words are looked for in
+    const char* node;  // nullptr: none
+    const char* drop;
+    bool fault;
+  } cases[] = {
+      {"local fossil", "LOCAL FOSSIL", nullptr, nullptr, false},
+      {" ?", " ?", nullptr, nullptr, false},
+      {"SETUP NODE2.CFG", "SETUP NODE2.CFG", nullptr, nullptr, false},
+      {"nodes 3 dropped", "NODES 3 DROPPED", nullptr, nullptr, false},
+      {"node 3", "", "3", nullptr, false},
+      {"UTF8 Node a7 drop /bbs/Setup/Door.Sys alias", "UTF8   alias", "A7", "/bbs/Setup/Door.Sys",
+       false},
+      {"DROP C:\\BBS\\Node1\\DOOR.SYS NODE 12345678", " ", "12345678",
+       "C:\\BBS\\Node1\\DOOR.SYS", false},
+      {"NODE 123456789", "", nullptr, nullptr, true},
+      {"NODE ../2 LOCAL", " LOCAL", nullptr, nullptr, true},
+      {"fossil node", "FOSSIL ", nullptr, nullptr, true},
+      {"DROP", "", nullptr, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FakeWorld world;
+    Door& door = *world.door;
+    TakeCommandTail(door, c.typed);
+    EXPECT_EQ(door.run.commandTail, UpperCase(c.tail));
+    EXPECT_EQ(door.run.nodeWord, c.node ? std::optional<std::string>(c.node) : std::nullopt);
+    EXPECT_EQ(door.run.dropFileWord,
+              c.drop ? std::optional<std::string>(c.drop) : std::nullopt);
+    EXPECT_EQ(door.run.tailFault, c.fault);
+  }
+}
+
+TEST_F(CommandLineTest, NodeAndDropNameTheNodeAndItsDropFile) {
+  std::vector<std::string> config = StandardConfig();
+  config[1] = "Y";
+  config[5] = "nodes/Node%PR_NO_SUCH_VARIABLE%/";
+  Config(config);
+  for (const char* dir : {"nodes/Node3", "elsewhere/Setup"})
+    std::filesystem::create_directories(world.dir.Path() / dir);
+  world.dir.Write("nodes/Node3/DOOR.SYS",
+                  NumberedLines({{1, "COM1:"}, {2, "19200"}, {10, "Third Caller"}, {19, "30"}}, 52));
+  world.dir.Write("elsewhere/Setup/DOOR32.SYS",
+                  Lines({"0", "0", "38400", "Pip-Rush", "1", "Fourth Caller", "", "100", "30", "1",
+                         "9"}));
+  const struct {
+    const char* typed;
+    const char* user;
+    const char* node;
+  } cases[] = {
+      // The node fills line 6's reference of a variable the host does not set.
+      {"NODE 3", "THIRD CALLER", "3"},
+      // The drop file's path as typed; the node named stands before DOOR32.SYS's own.
+      {"node 4 drop elsewhere/Setup/DOOR32.SYS", "FOURTH CALLER", "4"},
+      {"DROP elsewhere/Setup/DOOR32.SYS", "FOURTH CALLER", "9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    door.caller = CallerInfo{};
+    door.run = RunState{};
+    door.term = TermState{};
+    TakeCommandTail(door, c.typed);
+    ASSERT_NO_THROW(DoorInit(door));
+    EXPECT_EQ(door.caller.userName, c.user);
+    EXPECT_EQ(door.caller.nodeText, c.node);
+  }
+  EXPECT_EQ(door.config.dropFilePath, "elsewhere/Setup/DOOR32.SYS");
+}
+
+TEST_F(CommandLineTest, TheUsageOutsideADoorDirectorySaysWhatItNeeds) {
+  std::filesystem::remove(world.dir.Path() / "PIP-RUSH.SLB");
+  std::filesystem::remove(world.dir.Path() / "PIP-RUSH.CFG");
+  EXPECT_FALSE(Init("?"));
+  EXPECT_TRUE(ScreenHas("There is no PIP-RUSH.SLB here"));
+  EXPECT_FALSE(ScreenHas("File not found"));
+  // Also where the console has no terminal: the lines go to standard error.
+  ASSERT_FALSE(world.console.notices_.empty());
+  EXPECT_NE(world.console.notices_.front().find("door directory"), std::string::npos);
+  EXPECT_FALSE(Exists("PIP-RUSH.ERR"));
+  EXPECT_FALSE(Exists("PIP-RUSH.CFG"));
+
+  // The library is enough for the usage: no configuration is read or made for it.
+  world.dir.Write("PIP-RUSH.SLB", ShellMarkLibrary());
+  EXPECT_FALSE(Init("?"));
+  EXPECT_TRUE(Shown(kMsgUsage));
+  EXPECT_FALSE(Shown(kMsgSetupForm));
+  EXPECT_FALSE(Exists("PIP-RUSH.CFG"));
 }
 
 TEST_F(CommandLineTest, SetsTheSwitches) {

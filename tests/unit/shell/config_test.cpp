@@ -170,6 +170,42 @@ TEST_F(ConfigTest, ResolvesEnvironmentReferencesInMultiNodeOnly) {
   }
 }
 
+TEST_F(ConfigTest, TheCommandLineNamesTheNodeAndTheDropFile) {
+  world.env.vars_ = {{"WCNODEID", "3"}};
+  const struct {
+    const char* node;  // NODE's value, or nullptr
+    const char* drop;  // DROP's value, or nullptr
+    bool multiNode;
+    const char* dir;   // line 6; line 5 is door.sys
+    const char* expectPath;
+    const char* expectName;
+    const char* expectNode;
+  } cases[] = {
+      // The node stands for the variable, whether it is set or not.
+      {"4", nullptr, true, "/bbs/n%UNSET%/", "/bbs/n4/door.sys", "door.sys", "4"},
+      {"4", nullptr, true, "/bbs/n%WCNODEID%/", "/bbs/n4/door.sys", "door.sys", "4"},
+      // In single-node operation the signs stay characters.
+      {"4", nullptr, false, "/bbs/n%UNSET%/", "/bbs/n%UNSET%/door.sys", "door.sys", ""},
+      // The drop file replaces lines 5 and 6, as typed; its name chooses the format.
+      {nullptr, "/bbs/Node1/DOOR32.SYS", true, "/bbs/n%WCNODEID%/", "/bbs/Node1/DOOR32.SYS",
+       "DOOR32.SYS", "3"},
+      {"2", "C:\\BBS\\Node2\\chain.txt", false, "/bbs/", "C:\\BBS\\Node2\\chain.txt",
+       "chain.txt", ""},
+      {nullptr, "DOOR.SYS", false, "/bbs/", "DOOR.SYS", "DOOR.SYS", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.node ? c.node : "-") + " " + (c.drop ? c.drop : "-"));
+    ConfigWith({{2, c.multiNode ? "Y" : "N"}, {5, "door.sys"}, {6, c.dir}});
+    door.caller.nodeText.clear();
+    door.run.nodeWord = c.node ? std::optional<std::string>(c.node) : std::nullopt;
+    door.run.dropFileWord = c.drop ? std::optional<std::string>(c.drop) : std::nullopt;
+    ReadConfig(door);
+    EXPECT_EQ(door.config.dropFilePath, c.expectPath);
+    EXPECT_EQ(door.config.dropFileName, c.expectName);
+    EXPECT_EQ(door.caller.nodeText, c.expectNode);
+  }
+}
+
 TEST_F(ConfigTest, AnUnclosedReferenceStopsWithTheConfigurationMessage) {
   for (int line : {1, 6}) {
     ConfigWith({{2, "Y"}, {line, "%WCNODEID"}});

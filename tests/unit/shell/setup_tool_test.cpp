@@ -79,7 +79,7 @@ TEST(SetupFormTest, NumbersPickTheBbsTypeAndTheDropFile) {
       {7, "4", "Typed", "DORINFO1.DEF", "C:\\OLD\\"},
       {7, "1", "Typed", "DOOR.SYS", "C:\\OLD\\"},
       {7, "6", "Typed", "6", "C:\\OLD\\"},
-      {7, "door.sys", "Typed", "DOOR.SYS", "C:\\OLD\\"},
+      {7, "door.sys", "Typed", "door.sys", "C:\\OLD\\"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -99,8 +99,8 @@ TEST(SetupFormTest, TheAsciiBulletinNamesAnEmptyAnsiBulletin) {
   SetupFields fields;
   F(fields, 9) = "c:\\bbs\\bull99.asc";
   EXPECT_EQ(AdjustField(fields, 9), 14u);
-  EXPECT_EQ(F(fields, 9), "C:\\BBS\\BULL99.ASC");
-  EXPECT_EQ(F(fields, 10), "C:\\BBS\\BULL99.");
+  EXPECT_EQ(F(fields, 9), "c:\\bbs\\bull99.asc");
+  EXPECT_EQ(F(fields, 10), "c:\\bbs\\bull99.");
   // A named ANSI bulletin is left alone, and a name without a dot names nothing.
   F(fields, 10) = "OTHER.ANS";
   EXPECT_EQ(AdjustField(fields, 9), std::nullopt);
@@ -109,6 +109,41 @@ TEST(SetupFormTest, TheAsciiBulletinNamesAnEmptyAnsiBulletin) {
   F(fields, 9) = "NODOT";
   EXPECT_EQ(AdjustField(fields, 9), std::nullopt);
   EXPECT_EQ(F(fields, 10), "");
+}
+
+TEST(SetupFormTest, OnlyTheYesNoFieldsAreUpperCased) {
+  const struct {
+    int field;
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {1, "the dice den", "the dice den"},
+      {3, "y", "Y"},
+      {4, "/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {4, "stdio", "stdio"},
+      {5, "y", "Y"},
+      {6, "Mystic", "Mystic"},
+      {7, "door32.sys", "door32.sys"},
+      {8, "/bbs/node%NODE%/", "/bbs/node%NODE%/"},
+      {9, "/bbs/pipr.asc", "/bbs/pipr.asc"},
+      {10, "/bbs/pipr.ans", "/bbs/pipr.ans"},
+      {14, "roll well", "roll well"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    SetupFields fields;
+    F(fields, 10) = "named.ans";  // field 9 leaves a named ANSI bulletin alone
+    F(fields, c.field) = c.typed;
+    AdjustField(fields, c.field);
+    EXPECT_EQ(F(fields, c.field), c.kept);
+  }
+}
+
+TEST(SetupFormTest, TheCommPortHelpNamesTheLinuxForms) {
+  std::string help;
+  for (const HelpLine& line : SetupHelp(4)) help += line.text + std::string("\n");
+  EXPECT_NE(help.find("STDIO"), std::string::npos) << help;
+  EXPECT_NE(help.find("FD 5"), std::string::npos) << help;
 }
 
 class SetupToolTest : public ShellTest {
@@ -217,13 +252,14 @@ TEST_F(SetupToolTest, WhatTheFormWritesTheDoorReadsBack) {
   EXPECT_EQ(config.bbsName, "The Dice Den");
   EXPECT_EQ(config.sysopName, "Ann Sysop");
   EXPECT_TRUE(config.multiNode);
-  EXPECT_EQ(config.portSetting, "&H3F8/4");
+  EXPECT_EQ(config.portSetting, "&h3f8/4");
   EXPECT_TRUE(config.keepLog);
   EXPECT_EQ(config.bbsType, "Mystic");
-  EXPECT_EQ(config.dropFileName, "DOOR.SYS");
-  EXPECT_EQ(config.dropFilePath, "C:\\BBS\\NODE1\\DOOR.SYS");
-  EXPECT_EQ(config.asciiBulletin, "C:\\B\\BULL.ASC");
-  EXPECT_EQ(config.ansiBulletin, "C:\\B\\BULL.ANS");
+  // Names and paths as typed: a Linux host's files are named in the case it uses.
+  EXPECT_EQ(config.dropFileName, "door.sys");
+  EXPECT_EQ(config.dropFilePath, "c:\\bbs\\node1\\door.sys");
+  EXPECT_EQ(config.asciiBulletin, "c:\\b\\bull.asc");
+  EXPECT_EQ(config.ansiBulletin, "c:\\b\\bull.ANS");
   EXPECT_EQ(config.comment, "Roll well!");
   EXPECT_EQ(config.handsPerDay, 40);
   EXPECT_EQ(config.extraDaysPerDay, 2);
