@@ -1,6 +1,7 @@
 // Entry: builds the real platform and runs the door in the working directory.
 #include <string>
 
+#include "door/door.h"
 #include "platform/posix.h"
 #include "shell/main_flow.h"
 
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  auto console = pr::MakeTerminalConsole();
+  auto console = pr::MakeTerminalConsole(pr::kGameTitle);
   auto files = pr::MakePosixFileSystem(".");
   auto clock = pr::MakeSystemClock();
   auto waiter = pr::MakePollWaiter();

@@ -32,8 +32,14 @@ class Console {
   virtual void Refresh() = 0;
   // Draws the changes not drawn yet, now: the door is about to wait.
   virtual void Present() = 0;
+  // The sysop's terminal may no longer show what was drawn (something else wrote on it):
+  // draws the screen whole, now.
+  virtual void Repaint() = 0;
   // One decoded key from the local keyboard, or "" when none is waiting. Never waits.
   virtual std::string ReadKey() = 0;
+  // A sysop can type at the door: the keyboard of its own terminal, or a watcher attached (as
+  // the watchers were found when last served: every ReadKey and Present serves them).
+  virtual bool SysopKeyboard() const = 0;
   // A key already read in (off the keyboard, or a watcher's socket while serving it) that
   // ReadKey has not handed out yet: InputFd does not wake for it, so a wait must not begin.
   virtual bool KeyWaiting() const = 0;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -19,7 +20,9 @@ std::unique_ptr<LinkOpener> MakeLinkOpener();
 std::unique_ptr<NodeWatch> MakeNodeWatch();
 // The sysop's console: mirrors the screen model to the controlling terminal (when standard
 // input/output is one, and is not the caller's line) and reads its keyboard in raw mode. The
-// terminal is restored on every way out, signals included.
-std::unique_ptr<Console> MakeTerminalConsole();
+// terminal is restored on every way out, signals included. On a terminal smaller than the
+// screen it draws one line instead, naming the program and the size it needs, until the
+// terminal is resized (SIGWINCH) large enough.
+std::unique_ptr<Console> MakeTerminalConsole(std::string_view program);
 
 }  // namespace pr

@@ -1,5 +1,6 @@
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,11 +11,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/end_signals.h"
 #include "platform/key_decoder.h"
 #include "platform/posix.h"
+#include "platform/resize_signal.h"
 #include "platform/terminal_render.h"
 #include "platform/watch.h"
 #include "platform/watch_point.h"
@@ -38,6 +41,26 @@ bool LeftToTheVisit(int sig) { return (sig == SIGHUP || sig == SIGTERM) && EndSi
 // Changes to the screen are drawn together: at most once in this time, and whenever the door
 // is about to wait.
 constexpr auto kRedrawPause = std::chrono::milliseconds(20);
+
+// The screen model needs a terminal this large; a smaller one is told so, and shows nothing
+// else until it has grown.
+constexpr int kLeastRows = ScreenModel::kRows;
+constexpr int kLeastCols = ScreenModel::kCols;
+
+struct TerminalSize {
+  int rows = 0;  // 0: unknown (the terminal does not say), taken as large enough
+  int cols = 0;
+};
+
+TerminalSize SizeOf(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+bool TooSmall(TerminalSize size) {
+  return (size.rows > 0 && size.rows < kLeastRows) || (size.cols > 0 && size.cols < kLeastCols);
+}
 
 // Colours off, cursor shown, the shell's screen back.
 constexpr char kLeaveTerminal[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -84,8 +107,9 @@ void AtExit() {
 
 class TerminalConsole : public Console {
  public:
-  TerminalConsole()
-      : hasTerminal_(isatty(kInFd) && isatty(kOutFd)),
+  explicit TerminalConsole(std::string_view program)
+      : program_(program),
+        hasTerminal_(isatty(kInFd) && isatty(kOutFd)),
         displayKind_(DisplayKindFor(std::getenv("NO_COLOR"), std::getenv("TERM"))) {}
   ~TerminalConsole() override { Restore(); }
 
@@ -93,6 +117,7 @@ class TerminalConsole : public Console {
 
   void Refresh() override {
     NoticeHangUp();
+    NoticeResize();
     const auto now = std::chrono::steady_clock::now();
     if (!undrawnSince_)
       undrawnSince_ = now;
@@ -102,21 +127,38 @@ class TerminalConsole : public Console {
 
   void Present() override {
     NoticeHangUp();
+    NoticeResize();
     undrawnSince_.reset();
     const int bells = screen_.TakeBells();
     watch_.Serve();
     watchersRead_ = false;
     watch_.Show(screen_, bells);
     if (!Usable() || !Take()) return;
-    std::string bytes = RenderScreen(shown_ ? &*shown_ : nullptr, screen_, displayKind_ == 1);
+    if (!size_) size_ = SizeOf(kOutFd);
+    if (TooSmall(*size_)) {
+      if (!sizeLineShown_) WriteAll(SizeLine(*size_));
+      sizeLineShown_ = true;
+      drawnWhole_ = false;
+      return;
+    }
+    sizeLineShown_ = false;
+    const ScreenModel* shown = shown_ && drawnWhole_ ? &*shown_ : nullptr;
+    drawnWhole_ = true;
+    std::string bytes = RenderScreen(shown, screen_, displayKind_ == 1);
     bytes.append(static_cast<size_t>(bells > 3 ? 3 : bells), '\a');
     if (bytes.empty()) return;
     WriteAll(bytes);
     shown_ = screen_;
   }
 
+  void Repaint() override {
+    Forget();
+    Present();
+  }
+
   std::string ReadKey() override {
     NoticeHangUp();
+    NoticeResize();
     // The watchers' sockets are read once between two presents of the screen (and at every
     // present, before every wait): a loop that takes every key waiting ends, and the caller's
     // line gets its turn, however fast a watcher types.
@@ -128,17 +170,27 @@ class TerminalConsole : public Console {
     return watch_.TakeKey();
   }
 
+  bool SysopKeyboard() const override {
+    return (Usable() && !gHungUp) || watch_.WatcherCount() > 0;
+  }
+
   bool KeyWaiting() const override {
     return (Usable() && (decoder_.KeyReady() || decoder_.Holding())) || watch_.KeyWaiting();
   }
 
-  // With watchers possible, one descriptor stands for the keyboard and the watch socket.
+  // With watchers possible, or resizes of the terminal taken, one descriptor stands for the
+  // keyboard, the watch socket and the resizes.
   int InputFd() const override {
     const bool keyboard = Usable() && !gHungUp;
-    if (!watch_.Listening()) return keyboard ? kInFd : -1;
+    const bool resizes = keyboard && taken_ && ResizeFd() >= 0;
+    if (!watch_.Listening() && !resizes) return keyboard ? kInFd : -1;
     if (keyboard != keyboardWatched_) {
       keyboard ? watch_.AddInput(kInFd) : watch_.RemoveInput(kInFd);
       keyboardWatched_ = keyboard;
+    }
+    if (resizes != resizesWatched_) {
+      resizes ? watch_.AddInput(ResizeFd()) : watch_.RemoveInput(ResizeFd());
+      resizesWatched_ = resizes;
     }
     return watch_.WakeFd();
   }
@@ -203,6 +255,26 @@ class TerminalConsole : public Console {
  private:
   bool Usable() const { return hasTerminal_ && !released_ && !gone_; }
 
+  // The terminal is to be drawn whole at the next Present, its size asked again.
+  void Forget() {
+    size_.reset();
+    sizeLineShown_ = false;
+    drawnWhole_ = false;
+  }
+
+  // The terminal was resized: what it shows is not known any more.
+  void NoticeResize() {
+    if (TakeResize()) Forget();
+  }
+
+  // The one line a terminal too small is given, at its top.
+  std::string SizeLine(TerminalSize size) const {
+    return "\x1b[0m\x1b[2J\x1b[H\x1b[?25h" + program_ + " needs a terminal of " +
+           std::to_string(kLeastCols) + "x" + std::to_string(kLeastRows) +
+           " or more (this one is " + std::to_string(size.cols) + "x" +
+           std::to_string(size.rows) + ")";
+  }
+
   // The sysop's terminal as it was found, the door's last words left on it.
   void GiveBackOwnTerminal() {
     const bool lastWords = shown_ || undrawnSince_;
@@ -259,6 +331,8 @@ class TerminalConsole : public Console {
     taken_ = true;
     gTaken = 1;
     CatchSignals();
+    CatchResizes();
+    Forget();
     WriteAll("\x1b[?1049h");
     return true;
   }
@@ -330,6 +404,7 @@ class TerminalConsole : public Console {
     }
   }
 
+  const std::string program_;
   const bool hasTerminal_;
   const int displayKind_;
   bool released_ = false;
@@ -338,6 +413,10 @@ class TerminalConsole : public Console {
   bool signalsCaught_ = false;
   bool installed_[std::size(kSignals)] = {};
   mutable bool keyboardWatched_ = false;
+  mutable bool resizesWatched_ = false;
+  std::optional<TerminalSize> size_;  // asked at the first drawing and after each resize
+  bool sizeLineShown_ = false;        // the terminal shows the size line, and nothing else
+  bool drawnWhole_ = false;           // the terminal shows shown_
   bool watchersRead_ = false;  // by ReadKey since the last Present
   ScreenModel screen_;
   std::optional<ScreenModel> shown_;
@@ -348,6 +427,8 @@ class TerminalConsole : public Console {
 
 }  // namespace
 
-std::unique_ptr<Console> MakeTerminalConsole() { return std::make_unique<TerminalConsole>(); }
+std::unique_ptr<Console> MakeTerminalConsole(std::string_view program) {
+  return std::make_unique<TerminalConsole>(program);
+}
 
 }  // namespace pr

@@ -144,7 +144,10 @@ void RunWatchTool(Door& door, const std::string& upperTail) {
     for (std::string key = console.ReadKey(); !key.empty(); key = console.ReadKey()) {
       if (key == std::string(1, kDetachKey))
         EndWith(door, "Detached from node " + node + ": its door runs on.");
-      session->SendKey(key);
+      if (key == std::string(1, kRepaintKey))
+        console.Repaint();
+      else
+        session->SendKey(key);
     }
     door.os.waiter.WaitForInput(kIdleSeconds, console.InputFd(), session->Fd());
   }

@@ -10,6 +10,8 @@ namespace pr {
 
 // The key that detaches the watcher, leaving the door as it was: Ctrl-].
 inline constexpr char kDetachKey = 0x1D;
+// The key that draws the watcher's terminal whole again, kept from the door: Ctrl-L.
+inline constexpr char kRepaintKey = 0x0C;
 
 // Lists the running nodes and asks which to watch, unless the upper-cased command tail names
 // one after "WATCH"; then shows that door's screen and status lines live, its keys going to

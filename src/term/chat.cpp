@@ -137,6 +137,9 @@ void SysopChat(Door& door) {
     const std::optional<Key> local = LocalKey(door);
     const std::optional<Key> remote = door.term.localMode ? std::nullopt : RemoteKey(door);
     if (!local && !remote) {
+      // The last sysop's keyboard gone (a watcher left a door with no terminal of its own):
+      // nobody is left to press Esc, so the chat ends as Esc ends it.
+      if (!door.os.console.SysopKeyboard()) break;
       WaitForKeyOrMinute(door);
       continue;
     }

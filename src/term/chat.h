@@ -5,7 +5,9 @@
 
 namespace pr {
 
-// Runs until the sysop presses ESC, then puts back what the window covered on both screens.
+// Runs until the sysop presses ESC, or no sysop's keyboard is left (the last watcher of a door
+// without a terminal of its own has gone), then puts back what the window covered on both
+// screens.
 void SysopChat(Door& door);
 
 }  // namespace pr

@@ -113,7 +113,8 @@ std::string DoorPreload(const std::string& library) {
 DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)) {
   // A caller line that is gone must show up as a failed write here, not end the tests.
   signal(SIGPIPE, SIG_IGN);
-  screen_ = std::make_unique<TerminalScreen>(options_.screenEncoding);
+  screen_ = std::make_unique<TerminalScreen>(options_.screenEncoding, options_.rows,
+                                             options_.cols);
   screen_->OnReply([this](std::string_view reply) {
     if (masterOpen_) WriteAll(master_, reply);
   });
@@ -175,8 +176,8 @@ void DoorProcess::Start() {
   }
   const bool sysopTerminal = options_.caller != CallerKind::kControllingPty;
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = static_cast<unsigned short>(options_.rows);
+  size.ws_col = static_cast<unsigned short>(options_.cols);
   if (sysopTerminal && openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) Fail("openpty");
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
@@ -289,6 +290,18 @@ void DoorProcess::WriteAll(int fd, std::string_view bytes) {
       return;  // the other side is gone
     }
   }
+}
+
+void DoorProcess::Resize(int rows, int cols) {
+  if (!masterOpen_) Fail("no sysop's terminal to resize");
+  // What the program drew for the old size is shown first, at that size.
+  PumpOnce(0);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  // The kernel signals the terminal's foreground process group (SIGWINCH) itself.
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) Fail("TIOCSWINSZ");
+  screen_->Resize(rows, cols);
 }
 
 void DoorProcess::Send(std::string_view keys) {

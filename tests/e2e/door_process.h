@@ -101,6 +101,9 @@ struct DoorOptions {
   // passes the door's CP437 on as it is.
   TerminalScreen::Encoding screenEncoding = TerminalScreen::Encoding::kUtf8;
   std::string program = PIP_RUSH_BINARY;
+  // The size of the sysop's terminal.
+  int rows = 25;
+  int cols = 80;
 };
 
 class DoorProcess {
@@ -117,6 +120,11 @@ class DoorProcess {
   void Send(std::string_view keys);
   // The bytes at once, typed ahead of the door.
   void SendRaw(std::string_view bytes);
+  // The sysop's terminal takes a new size: the kernel tells the program with SIGWINCH.
+  void Resize(int rows, int cols);
+  // Bytes written on the sysop's terminal by something else than the program (another
+  // program, a message from the system): the terminal shows them, the program knows nothing.
+  void Scribble(std::string_view bytes) { screen_->Feed(bytes); }
   // Everything the program wrote to the sysop's terminal so far, raw.
   const std::string& Transcript() const { return transcript_; }
 

@@ -122,6 +122,12 @@ void TerminalScreen::Feed(std::string_view bytes) {
   vterm_input_write(vt_, text.data(), text.size());
 }
 
+void TerminalScreen::Resize(int rows, int cols) {
+  vterm_set_size(vt_, rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+}
+
 TerminalScreen::Cell TerminalScreen::ReadCell(int row, int col) const {
   Cell cell;
   if (row < 1 || row > rows_ || col < 1 || col > cols_) return cell;

@@ -25,6 +25,9 @@ class TerminalScreen {
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // The terminal takes a new size, as a terminal window does when the sysop drags it: what
+  // fits stays.
+  void Resize(int rows, int cols);
   // What the terminal answers (cursor reports, device attributes) goes here.
   void OnReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
 

@@ -1,6 +1,7 @@
 // A sysop watching a caller's node from another terminal: pip-rush WATCH attached to a door
 // the test host started for a telnet caller.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "door_dir.h"
 #include "door_process.h"
@@ -218,6 +220,58 @@ TEST_F(WatchTest, AWatcherSeesTheCallersBoardAndStatusLinesAndChatsWithHim) {
   ASSERT_NO_FATAL_FAILURE(MoveCursor(cursor));
   ASSERT_NO_FATAL_FAILURE(CallerLeaves());
 }
+
+// How the only sysop at a socket door's keyboard goes away: he detaches, or his watcher is
+// killed outright.
+enum class Leaving { kDetaches, kKilled };
+
+class WatcherInTheChatTest : public WatchTest, public testing::WithParamInterface<Leaving> {};
+
+// A socket door has no keyboard of its own: a chat its watcher opened ends when he leaves,
+// as Esc ends it, and the caller is back in his game.
+TEST_P(WatcherInTheChatTest, TheChatEndsWhenTheLastWatcherLeaves) {
+  if (!TelnetInstalled()) GTEST_SKIP() << "inetutils-telnet is not installed";
+  ASSERT_NO_FATAL_FAILURE(CallerOnTheBoard());
+  std::vector<std::string> board;
+  for (int row = 1; row <= 23; ++row) board.push_back(caller->Screen().RowText(row));
+  auto watcher = Watcher({"WATCH", "1"});
+  ASSERT_TRUE(watcher->WaitFor([](const TerminalScreen& s) { return TileColour(s, 1) == 12; },
+                               "the caller's board"))
+      << watcher->Screen().Dump();
+
+  watcher->Send(keys::kF7);
+  const std::string window = Sample(dir, 22);
+  ASSERT_TRUE(caller->WaitFor(window));
+  watcher->Send("Hi");
+  ASSERT_TRUE(caller->WaitFor([](const TerminalScreen& s) { return s.Text(7, 20, 2) == "Hi"; },
+                              "the watcher's text in the chat"));
+
+  if (GetParam() == Leaving::kDetaches) {
+    watcher->Send("\x1d");
+    EXPECT_TRUE(watcher->ExitsCleanly());
+  } else {
+    ASSERT_EQ(kill(watcher->Pid(), SIGKILL), 0);
+    EXPECT_EQ(watcher->WaitExit(), ExitStatus::Signalled(SIGKILL));
+  }
+  auto restored = [&](const TerminalScreen& s) {
+    for (int row = 1; row <= 23; ++row)
+      if (s.RowText(row) != board[static_cast<size_t>(row - 1)]) return false;
+    return true;
+  };
+  EXPECT_TRUE(caller->WaitFor(restored, "the caller's board back, the chat gone"))
+      << caller->Screen().Dump();
+
+  // His next key acts in the game.
+  int cursor = 1;
+  ASSERT_NO_FATAL_FAILURE(MoveCursor(cursor));
+  ASSERT_NO_FATAL_FAILURE(CallerLeaves());
+}
+
+INSTANTIATE_TEST_SUITE_P(Leavings, WatcherInTheChatTest,
+                         testing::Values(Leaving::kDetaches, Leaving::kKilled),
+                         [](const testing::TestParamInfo<Leaving>& info) {
+                           return info.param == Leaving::kDetaches ? "Detaches" : "IsKilled";
+                         });
 
 TEST_F(WatchTest, AHungWatcherNeverHoldsTheCallerUp) {
   if (!TelnetInstalled()) GTEST_SKIP() << "inetutils-telnet is not installed";

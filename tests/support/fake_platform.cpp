@@ -40,6 +40,11 @@ bool FakeConsole::KeyWaiting() const {
   return !keys_.empty() && keys_.front().at <= now + 1e-9;
 }
 
+bool FakeConsole::SysopKeyboard() const {
+  const double now = clock_ ? clock_->Elapsed() : 0;
+  return !keyboardGoesAt_ || now + 1e-9 < *keyboardGoesAt_;
+}
+
 std::optional<double> FakeConsole::NextKeyAt() const {
   if (keys_.empty()) return std::nullopt;
   return keys_.front().at;
@@ -143,6 +148,8 @@ void FakeWaiter::WaitForInputOrRoom(double seconds, int fdA, int fdB, int outFd)
   double target = clock_.Elapsed() + seconds;
   if (auto k = console_.NextKeyAt(); k && watched(kFakeConsoleFd))
     target = std::min(target, std::max(*k, clock_.Elapsed()));
+  if (auto g = console_.KeyboardGoesAt(); g && watched(kFakeConsoleFd) && *g > clock_.Elapsed())
+    target = std::min(target, *g);
   if (link_ && watched(kFakeLinkFd)) {
     if (auto b = link_->NextByteAt()) target = std::min(target, std::max(*b, clock_.Elapsed()));
   }

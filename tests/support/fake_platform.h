@@ -53,6 +53,8 @@ class FakeConsole : public Console {
   ScreenModel& Screen() override { return screen_; }
   void Refresh() override { ++refreshes_; }
   void Present() override { ++presents_; }
+  void Repaint() override { ++repaints_; }
+  bool SysopKeyboard() const override;
   std::string ReadKey() override;
   bool KeyWaiting() const override;
   int InputFd() const override { return kFakeConsoleFd; }
@@ -73,6 +75,10 @@ class FakeConsole : public Console {
     for (char c : text) Type(std::string(1, c), at);
   }
   std::optional<double> NextKeyAt() const;
+  // The sysop's keyboard goes away at the elapsed time given (the last watcher of a door with
+  // no terminal leaves); a wait on the console wakes for it, as for a key.
+  void KeyboardGoes(double at) { keyboardGoesAt_ = at; }
+  std::optional<double> KeyboardGoesAt() const { return keyboardGoesAt_; }
   bool KeysLeft() const { return !keys_.empty(); }
   // The screen's text of one row (columns 1..80), CP437 bytes.
   std::string RowText(int row) const;
@@ -81,6 +87,8 @@ class FakeConsole : public Console {
   int displayKind_ = 1;
   int refreshes_ = 0;
   int presents_ = 0;
+  int repaints_ = 0;
+  std::optional<double> keyboardGoesAt_;
   int restores_ = 0;
   bool released_ = false;
   bool outlives_ = false;

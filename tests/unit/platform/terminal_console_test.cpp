@@ -94,7 +94,7 @@ long OwnWriteCalls() {
 [[noreturn]] void ConsoleChild(Ending ending) {
   setenv("TERM", "xterm-256color", 1);
   unsetenv("NO_COLOR");
-  auto console = MakeTerminalConsole();
+  auto console = MakeTerminalConsole("Pip-Rush");
   if (ending == Ending::kOutlive) OutlivingChild(*console);
   if (ending == Ending::kBatched) BatchedChild(*console);
   if (ending == Ending::kVisit) VisitChild(*console);

@@ -44,6 +44,25 @@ TEST_F(ChatTest, ChatRunsAndTheNextPassReportsItsEnd) {
   EXPECT_TRUE(Contains(sent, Esc("[1;33m") + Esc("[44m") + "Z"));
 }
 
+// The last sysop's keyboard leaves (a door with no terminal, its watcher gone): the chat ends
+// at once as Esc ends it, the caller's keys before it served.
+TEST_F(ChatTest, ChatEndsWhenNoSysopKeyboardIsLeft) {
+  Messages({{22, "+-- Chat --+"}});
+  PieceLink& link = Caller();
+  Screen().Set(7, 20, Cell{'Z', 0x1E});
+  world.console.Type(ExtendedKey(scan::kF7), 1);
+  world.console.TypeText("yo", 2);
+  link.Receive("hi", 2.5);
+  world.console.KeyboardGoes(3);
+  EXPECT_EQ(GetKey(door, KeyFilter::kAny), Key(NamedKey::kEndOfChat));
+  EXPECT_GE(world.clock.Elapsed(), 3);
+  EXPECT_LT(world.clock.Elapsed(), 3.5) << "the chat waited on after its keyboard went";
+  const std::string sent = link.TakeSent();
+  EXPECT_TRUE(Contains(sent, Esc("[12;21H") + Esc("[1;36m") + "i"));
+  EXPECT_EQ(Screen().At(7, 20), (Cell{'Z', 0x1E}));
+  EXPECT_TRUE(Contains(sent, Esc("[1;33m") + Esc("[44m") + "Z"));
+}
+
 // DEL is the caller's Backspace; his arrow keys write nothing.
 TEST_F(ChatTest, CallersDelErasesAndHisArrowsWriteNothing) {
   Messages({{22, "+-- Chat --+"}});
