@@ -1,11 +1,11 @@
 #include "platform/end_signals.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+
+#include "platform/wake_pipe.h"
 
 namespace pr {
 
@@ -13,26 +13,17 @@ namespace {
 
 volatile sig_atomic_t gCaught = 0;
 std::atomic<int> gSignalled{0};
-int gWakeRead = -1;
-int gWakeWrite = -1;
+WakePipe gWake;
 std::atomic<volatile sig_atomic_t*> gHangUpFlag{nullptr};
 static_assert(std::atomic<volatile sig_atomic_t*>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free,
               "the handler uses these: they must not take a lock");
 
-void Wake() {
-  if (gWakeWrite < 0) return;
-  const char byte = 1;
-  // A full pipe already holds a wake-up.
-  ssize_t ignored = write(gWakeWrite, &byte, 1);
-  (void)ignored;
-}
-
 void OnEndSignal(int sig) {
   const int savedErrno = errno;
   if (volatile sig_atomic_t* flag = gHangUpFlag.load(); sig == SIGHUP && flag) {
     *flag = 1;
-    Wake();
+    gWake.Wake();
   } else {
     NoteEndSignal();
   }
@@ -43,11 +34,7 @@ void OnEndSignal(int sig) {
 
 void CatchEndSignals() {
   if (gCaught) return;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    gWakeRead = fds[0];
-    gWakeWrite = fds[1];
-  }
+  gWake.Open();
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
@@ -65,17 +52,12 @@ bool TakeEndSignal() { return gSignalled.exchange(0) != 0; }
 
 void NoteEndSignal() {
   gSignalled.store(1);
-  Wake();
+  gWake.Wake();
 }
 
-int EndSignalFd() { return gWakeRead; }
+int EndSignalFd() { return gWake.Fd(); }
 
-void TakeEndSignalWakeUps() {
-  if (gWakeRead < 0) return;
-  char bytes[64];
-  while (read(gWakeRead, bytes, sizeof bytes) > 0) {
-  }
-}
+void TakeEndSignalWakeUps() { gWake.Drain(); }
 
 void DivertHangUpsTo(volatile sig_atomic_t* flag) { gHangUpFlag.store(flag); }
 
