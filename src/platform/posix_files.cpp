@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/failure_cause.h"
 #include "platform/files.h"
 #include "platform/posix.h"
 
@@ -21,6 +22,39 @@ namespace pr {
 namespace {
 
 constexpr int kErrDiskFull = 61;
+
+// One step of a file operation: the word of the detail ("open ./PIP-RUSH.DAT: ...") and the
+// words of the cause the sysop reads ("... (opening PIP-RUSH.DAT)").
+struct Step {
+  const char* verb;
+  const char* doing;
+};
+constexpr Step kOpenStep{"open", "opening"};
+constexpr Step kCreateStep{"create", "creating"};
+constexpr Step kReadStep{"read", "reading"};
+constexpr Step kWriteStep{"write", "writing"};
+constexpr Step kSeekStep{"seek in", "writing at the end of"};
+constexpr Step kSizeStep{"size of", "reading the size of"};
+constexpr Step kStatusStep{"status of", "reading the status of"};
+constexpr Step kTruncateStep{"truncate", "cutting"};
+constexpr Step kSyncStep{"sync", "writing to the disk"};
+constexpr Step kRemoveStep{"remove", "removing"};
+constexpr Step kRenameStep{"rename", "renaming"};
+constexpr Step kRenameToStep{"rename to", "renaming a file to"};
+constexpr Step kListStep{"list", "listing"};
+constexpr Step kLockStep{"lock", "locking"};
+
+// A failure the door finds itself, its cause told as the system would have told err.
+DoorError StepError(int number, const std::string& detail, int err, const Step& step,
+                    const std::string& path) {
+  return DoorError(number, detail, FailureCause(PlainCause(err), step.doing, path));
+}
+
+// A failure of step on path that the system reported as err.
+DoorError StepError(int number, int err, const Step& step, const std::string& path) {
+  return StepError(number, std::string(step.verb) + " " + path + ": " + std::strerror(err), err,
+                   step, path);
+}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -43,24 +77,27 @@ std::string ParentOf(const std::string& path) {
 
 // The number of a failed operation on a name: a missing file is 53, but a missing (or
 // non-directory) directory on the way is 76.
-[[noreturn]] void ThrowForErrno(int err, const std::string& what, const std::string& path) {
-  const std::string detail = what + " " + path + ": " + std::strerror(err);
+[[noreturn]] void ThrowForErrno(int err, const Step& step, const std::string& path) {
   switch (err) {
     case ENOENT:
-      throw DoorError(IsDirectory(ParentOf(path)) ? kErrFileNotFound : kErrPathNotFound, detail);
-    case ENOTDIR: throw DoorError(kErrPathNotFound, detail);
+      if (IsDirectory(ParentOf(path))) throw StepError(kErrFileNotFound, err, step, path);
+      // What is missing is a directory on the way, not the file.
+      throw StepError(kErrPathNotFound,
+                      std::string(step.verb) + " " + path + ": " + std::strerror(err), ENOTDIR,
+                      step, path);
+    case ENOTDIR: throw StepError(kErrPathNotFound, err, step, path);
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY: throw DoorError(kErrPermission, detail);
+    case ETXTBSY: throw StepError(kErrPermission, err, step, path);
     case ENAMETOOLONG:
     case EINVAL:
-    case ELOOP: throw DoorError(kErrBadFileName, detail);
-    case EBADF: throw DoorError(kErrBadFileNumber, detail);
+    case ELOOP: throw StepError(kErrBadFileName, err, step, path);
+    case EBADF: throw StepError(kErrBadFileNumber, err, step, path);
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: throw DoorError(kErrDiskFull, detail);
-    default: throw DoorError(kErrDeviceIo, detail);
+    case EFBIG: throw StepError(kErrDiskFull, err, step, path);
+    default: throw StepError(kErrDeviceIo, err, step, path);
   }
 }
 
@@ -109,8 +146,9 @@ std::optional<LinkAt> ReadLinkAt(const std::string& path) {
 }
 
 [[noreturn]] void RefuseLink(const std::string& path, uid_t owner) {
-  throw DoorError::Refusal(kErrPermission, "open " + path + ": a link owned by another user (uid " +
-                                               std::to_string(owner) + "), not followed");
+  const std::string link = "a link owned by another user (uid " + std::to_string(owner) + ")";
+  throw DoorError::Refusal(kErrPermission, "open " + path + ": " + link + ", not followed",
+                           FailureCause(link + " is there, not followed", "opening", path));
 }
 
 // open() of path, a link at its last component followed only when trusted, link after link,
@@ -159,12 +197,12 @@ class PosixFile : public File {
 
   int64_t Size() override {
     struct stat st {};
-    if (fstat(fd_, &st) != 0) Fail("size of");
+    if (fstat(fd_, &st) != 0) Fail(kSizeStep);
     return st.st_size;
   }
 
   std::string ReadAt(int64_t offset, size_t n) override {
-    if (offset < 0) throw DoorError(kErrIllegalCall, "negative offset in " + path_);
+    if (offset < 0) throw Negative("negative offset in ", "an offset", kReadStep);
     const int64_t size = Size();
     if (offset >= size || n == 0) return {};
     // What the file holds now bounds the buffer, whatever length a damaged record claims.
@@ -174,7 +212,7 @@ class PosixFile : public File {
     while (got < n) {
       ssize_t r = pread(fd_, bytes.data() + got, n - got, offset + static_cast<int64_t>(got));
       if (r < 0 && errno == EINTR) continue;
-      if (r < 0) Fail("read");
+      if (r < 0) Fail(kReadStep);
       if (r == 0) break;
       got += static_cast<size_t>(r);
     }
@@ -189,7 +227,7 @@ class PosixFile : public File {
     for (;;) {
       ssize_t r = pread(fd_, chunk, sizeof chunk, offset);
       if (r < 0 && errno == EINTR) continue;
-      if (r < 0) Fail("read");
+      if (r < 0) Fail(kReadStep);
       if (r == 0) return bytes;
       bytes.append(chunk, static_cast<size_t>(r));
       offset += r;
@@ -197,51 +235,58 @@ class PosixFile : public File {
   }
 
   void WriteAt(int64_t offset, std::string_view bytes) override {
-    if (offset < 0) throw DoorError(kErrIllegalCall, "negative offset in " + path_);
+    if (offset < 0) throw Negative("negative offset in ", "an offset", kWriteStep);
     while (!bytes.empty()) {
       ssize_t w = pwrite(fd_, bytes.data(), bytes.size(), offset);
       if (w < 0 && errno == EINTR) continue;
-      if (w < 0) Fail("write");
+      if (w < 0) Fail(kWriteStep);
       bytes.remove_prefix(static_cast<size_t>(w));
       offset += w;
     }
   }
 
   void Append(std::string_view bytes) override {
-    if (!append_ && lseek(fd_, 0, SEEK_END) < 0) Fail("seek in");
+    if (!append_ && lseek(fd_, 0, SEEK_END) < 0) Fail(kSeekStep);
     while (!bytes.empty()) {
       ssize_t w = write(fd_, bytes.data(), bytes.size());
       if (w < 0 && errno == EINTR) continue;
-      if (w < 0) Fail("write");
+      if (w < 0) Fail(kWriteStep);
       bytes.remove_prefix(static_cast<size_t>(w));
     }
   }
 
   FileId Id() override {
     struct stat st {};
-    if (fstat(fd_, &st) != 0) Fail("status of");
+    if (fstat(fd_, &st) != 0) Fail(kStatusStep);
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
 
   void Truncate(int64_t size) override {
-    if (size < 0) throw DoorError(kErrIllegalCall, "negative size for " + path_);
+    if (size < 0) throw Negative("negative size for ", "a size", kTruncateStep);
     while (ftruncate(fd_, size) != 0)
-      if (errno != EINTR) Fail("truncate");
+      if (errno != EINTR) Fail(kTruncateStep);
   }
 
   void Sync() override {
     while (fsync(fd_) != 0)
-      if (errno != EINTR) Fail("sync");
+      if (errno != EINTR) Fail(kSyncStep);
   }
 
  private:
-  [[noreturn]] void Fail(const char* what) {
+  [[noreturn]] void Fail(const Step& step) {
     const int err = errno;
     // A file size limit is a full disk for the file that meets it.
-    throw DoorError(err == ENOSPC || err == EDQUOT || err == EFBIG ? kErrDiskFull
+    throw StepError(err == ENOSPC || err == EDQUOT || err == EFBIG ? kErrDiskFull
                     : err == EBADF                                 ? kErrBadFileNumber
                                                                    : kErrDeviceIo,
-                    std::string(what) + " " + path_ + ": " + std::strerror(err));
+                    err, step, path_);
+  }
+
+  // An offset or size below zero: the door's own fault, not the file's.
+  DoorError Negative(const char* detail, const char* what, const Step& step) const {
+    return DoorError(kErrIllegalCall, detail + path_,
+                     FailureCause(std::string("the door asked for ") + what + " below zero",
+                                  step.doing, path_));
   }
 
   int fd_;
@@ -267,7 +312,7 @@ class PosixFileSystem : public FileSystem {
         return file;
       }
       if (mode == OpenMode::kCreateNew)
-        throw DoorError(kErrFileExists, "create " + path + ": replaced");
+        throw StepError(kErrFileExists, "create " + path + ": replaced", EEXIST, kCreateStep, path);
     }
   }
 
@@ -279,7 +324,7 @@ class PosixFileSystem : public FileSystem {
 
   void Remove(const std::string& name) override {
     const std::string path = Resolve(name);
-    if (unlink(path.c_str()) != 0) ThrowForErrno(errno, "remove", path);
+    if (unlink(path.c_str()) != 0) ThrowForErrno(errno, kRemoveStep, path);
   }
 
   void Rename(const std::string& from, const std::string& to) override {
@@ -290,12 +335,14 @@ class PosixFileSystem : public FileSystem {
     const int err = errno;
     struct stat st {};
     // A missing target directory must not read as a missing source file.
-    if (err == ENOENT && lstat(source.c_str(), &st) == 0) ThrowForErrno(ENOTDIR, "rename to", target);
-    ThrowForErrno(err, "rename", source);
+    if (err == ENOENT && lstat(source.c_str(), &st) == 0) ThrowForErrno(ENOTDIR, kRenameToStep, target);
+    ThrowForErrno(err, kRenameStep, source);
   }
 
   std::string Resolve(const std::string& name) override {
-    if (!ValidName(name)) throw DoorError(kErrBadFileName, "bad file name \"" + name + "\"");
+    if (!ValidName(name))
+      throw DoorError(kErrBadFileName, "bad file name \"" + name + "\"",
+                      name.empty() ? "a file name is empty" : "a file name holds a NUL character");
     std::string given = name;
     std::replace(given.begin(), given.end(), '\\', '/');
     std::vector<std::string> parts;
@@ -323,7 +370,7 @@ class PosixFileSystem : public FileSystem {
   std::vector<std::string> List() override {
     std::vector<std::string> names;
     DIR* d = opendir(root_.c_str());
-    if (!d) ThrowForErrno(errno, "list", root_.string());
+    if (!d) ThrowForErrno(errno, kListStep, root_.string());
     while (dirent* entry = readdir(d)) {
       const std::string entryName = entry->d_name;
       if (entryName != "." && entryName != "..") names.push_back(entryName);
@@ -355,12 +402,13 @@ class PosixFileSystem : public FileSystem {
         break;
     }
     const int fd = OpenWithoutOthersLinks(path, flags);
-    if (fd < 0 && errno == EEXIST) throw DoorError(kErrFileExists, "create " + path + ": exists");
-    if (fd < 0) ThrowForErrno(errno, "open", path);
+    if (fd < 0 && errno == EEXIST)
+      throw StepError(kErrFileExists, "create " + path + ": exists", EEXIST, kCreateStep, path);
+    if (fd < 0) ThrowForErrno(errno, kOpenStep, path);
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       close(fd);
-      throw DoorError(kErrDeviceIo, "open " + path + ": is a directory");
+      throw StepError(kErrDeviceIo, "open " + path + ": is a directory", EISDIR, kOpenStep, path);
     }
     return std::make_unique<PosixFile>(fd, path, mode == OpenMode::kAppend);
   }
@@ -382,7 +430,7 @@ class PosixFileSystem : public FileSystem {
         if (IsEntry(fd, path)) return file;
         continue;
       }
-      if (errno != EEXIST) ThrowForErrno(errno, "create", path);
+      if (errno != EEXIST) ThrowForErrno(errno, kCreateStep, path);
       RemoveStale(path, multiNode);
     }
   }
@@ -402,7 +450,7 @@ class PosixFileSystem : public FileSystem {
         struct stat st {};
         const bool link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
         if (err == ENOENT || (err == ELOOP && !link)) return;
-        if (!link) ThrowForErrno(err, "open", path);
+        if (!link) ThrowForErrno(err, kOpenStep, path);
       }
     }
     if (fd >= 0) {
@@ -414,7 +462,8 @@ class PosixFileSystem : public FileSystem {
       if (!entry || held) {
         close(fd);
         if (held && entry)
-          throw DoorError(kErrPermission, "create " + path + ": held by another node");
+          throw StepError(kErrPermission, "create " + path + ": held by another node", EWOULDBLOCK,
+                          kCreateStep, path);
         return;  // replaced meanwhile: the creation is tried again
       }
     }
@@ -422,7 +471,7 @@ class PosixFileSystem : public FileSystem {
     const int removed = unlink(path.c_str());
     const int err = errno;
     if (fd >= 0) close(fd);
-    if (removed != 0 && err != ENOENT) ThrowForErrno(err, "remove", path);
+    if (removed != 0 && err != ENOENT) ThrowForErrno(err, kRemoveStep, path);
   }
 
   // Whether the open file is the directory entry at path itself (not through a link).
@@ -489,10 +538,12 @@ class PosixFileSystem : public FileSystem {
     }
     while (flock(fd, op | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      if (errno == EWOULDBLOCK) throw DoorError(kErrPermission, "open " + path + ": held by another node");
+      if (errno == EWOULDBLOCK)
+        throw StepError(kErrPermission, "open " + path + ": held by another node", EWOULDBLOCK,
+                        kOpenStep, path);
       // A file system without locks: every open behaves as plain.
       if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return;
-      ThrowForErrno(errno, "lock", path);
+      ThrowForErrno(errno, kLockStep, path);
     }
   }
 

@@ -48,12 +48,13 @@ void NoticeScreen(Door& door) {
   }
 }
 
-// The message of failStage, or the fatal report when the stage has none. The end is what the
-// message means for the exit status.
-[[noreturn]] void StageMessageOrReport(Door& door, int errorNumber, ProgramEnd end) {
+// The message of failStage, or the fatal report (with why) when the stage has none. The end
+// is what the message means for the exit status.
+[[noreturn]] void StageMessageOrReport(Door& door, int errorNumber, ProgramEnd end,
+                                       std::string_view why = {}) {
   ClearLocalScreen(door);
   const int message = StageMessage(door.run.failStage);
-  if (message == 0) FatalReport(door, errorNumber);
+  if (message == 0) FatalReport(door, errorNumber, why);
   door.run.end = end;
   // A failure while the message itself is shown ends in the fatal report, not here again.
   door.run.failStage = FailStage::kNone;
@@ -78,11 +79,13 @@ void AppendErrorLine(Door& door, int errorNumber, const std::string& detail = ""
 }
 
 // A league run that cannot finish says so in the activity log too, beside the league's own
-// lines. A failure of that write ends in the report of its own error.
+// lines, with what failed in the sysop's words where the failure has them. A failure of
+// that write ends in the report of its own error.
 void LogLeagueFailure(Door& door, const DoorError& error) {
   door.run.failStage = FailStage::kNone;
+  const std::string what = error.Cause().empty() ? error.what() : error.Cause();
   WriteLeagueLog(door, "The league run stopped on error " + std::to_string(error.Number()) +
-                           " (" + ErrorText(error.Number()) + "): " + error.what() + ".");
+                           " (" + ErrorText(error.Number()) + "): " + what + ".");
 }
 
 }  // namespace
@@ -104,13 +107,13 @@ void ErrorTrap(Door& door, const DoorError& error) {
   // The league run has no stage message: once logged, its failure ends in the report.
   if (door.run.failStage == FailStage::kLeagueRun) LogLeagueFailure(door, error);
   // What only the sysop can mend is reported with its reason, whatever the stage.
-  if (error.IsRefusal()) FatalReport(door, error.Number(), error.what());
-  // What failed, for a host's log: the screen tells only what it means.
+  if (error.IsRefusal()) FatalReport(door, error.Number(), error.Cause());
+  // What failed, for a host's log: the screen tells what it means and, in a report, why.
   door.os.console.Notice(std::string(kGameTitle) + ": " + error.what());
   // A sharing conflict reaching the trap has used up its retries in the file operation.
   if (error.Number() == kErrPermission && door.config.multiNode)
-    FatalReport(door, error.Number());
-  StageMessageOrReport(door, error.Number(), ProgramEnd::kStopped);
+    FatalReport(door, error.Number(), error.Cause());
+  StageMessageOrReport(door, error.Number(), ProgramEnd::kStopped, error.Cause());
 }
 
 void FatalReport(Door& door, int errorNumber, std::string_view why) {

@@ -128,7 +128,7 @@ void OpenCommLink(Door& door) {
   // A caller who never gets as far as a key is timed out from here.
   door.term.lastActivity = door.os.clock.Monotonic();
   if (door.term.fossilInUse) {
-    ConsoleLine(door, "Using Dectected Fossil...");
+    FossilLine(door, "Using Dectected Fossil...");
     Delay(door, 1);
   }
   door.term.portOpen = true;

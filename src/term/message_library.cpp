@@ -7,6 +7,7 @@
 #include "door/file_operation.h"
 #include "door/text.h"
 #include "platform/errors.h"
+#include "platform/failure_cause.h"
 #include "term/ansi_screen.h"
 #include "term/comm_link.h"
 #include "term/keys.h"
@@ -47,11 +48,20 @@ IndexEntry ParseEntry(std::string_view bytes) {
   return IndexEntry{GetInt32(bytes, 0), GetInt32(bytes, 4), std::move(label)};
 }
 
-// The entry's text must lie inside a file of size bytes; an entry without text has none.
-void CheckEntry(const IndexEntry& entry, int64_t size) {
-  if (entry.length < 0) throw DoorError(kErrPastEnd, "message length below zero");
+// What is wrong with the entry: its text must lie inside a file of size bytes; an entry
+// without text has none.
+const char* EntryFault(const IndexEntry& entry, int64_t size) {
+  if (entry.length < 0) return "message length below zero";
   if (entry.length > 0 && (entry.position < 1 || entry.position - 1 + entry.length > size))
-    throw DoorError(kErrPastEnd, "message outside the library");
+    return "message outside the library";
+  return nullptr;
+}
+
+// The door's library does not hold what its index says: the sysop copies it anew.
+DoorError Damaged(const std::string& fault) {
+  return DoorError(kErrPastEnd, fault,
+                   FailureCause("the message library is damaged: " + fault, "reading",
+                                LibraryName()));
 }
 
 MacroValues DoorMacroValues(const Door& door) {
@@ -103,7 +113,7 @@ std::vector<LibraryMessage> DecodeLibrary(const std::string& bytes) {
   std::vector<LibraryMessage> messages;
   for (int64_t at = 0; at + kIndexEntrySize <= indexEnd; at += kIndexEntrySize) {
     IndexEntry entry = ParseEntry(std::string_view(bytes).substr(static_cast<size_t>(at)));
-    CheckEntry(entry, size);
+    if (const char* fault = EntryFault(entry, size)) throw DoorError(kErrPastEnd, fault);
     std::string text;
     if (entry.length > 0) {
       if (entry.position - 1 < at + kIndexEntrySize)
@@ -118,7 +128,7 @@ std::vector<LibraryMessage> DecodeLibrary(const std::string& bytes) {
 }
 
 std::string ReadLibraryMessage(Door& door, int msgNo) {
-  if (msgNo < 1) throw DoorError(kErrPastEnd, "message number below 1");
+  if (msgNo < 1) throw Damaged("message number below 1");
   return FileOperation(door, [&]() -> std::string {
     auto file = door.os.files.Open(LibraryName(), OpenMode::kRead, OpenKind::kShared,
                                    door.config.multiNode);
@@ -126,13 +136,13 @@ std::string ReadLibraryMessage(Door& door, int msgNo) {
     const std::string raw =
         file->ReadAt(static_cast<int64_t>(msgNo - 1) * kIndexEntrySize, kIndexEntrySize);
     if (raw.size() < static_cast<size_t>(kIndexEntrySize))
-      throw DoorError(kErrPastEnd, "message number beyond the library");
+      throw Damaged("message " + std::to_string(msgNo) + " beyond the library");
     const IndexEntry entry = ParseEntry(raw);
-    CheckEntry(entry, size);
+    if (const char* fault = EntryFault(entry, size)) throw Damaged(fault);
     if (entry.length == 0) return "";
     std::string text = file->ReadAt(entry.position - 1, static_cast<size_t>(entry.length));
     if (static_cast<int64_t>(text.size()) != entry.length)
-      throw DoorError(kErrPastEnd, "message cut short");
+      throw Damaged("message " + std::to_string(msgNo) + " cut short");
     return text;
   });
 }

@@ -2,6 +2,7 @@
 // how (2 a fatal failure, 1 a start that stopped, 0 a visit's end).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <regex>
@@ -12,6 +13,16 @@
 
 namespace pr::e2e {
 namespace {
+
+// The error file holds one line, and it is the line given (a pattern).
+testing::AssertionResult OneErrorLine(const DoorDir& dir, const std::string& pattern) {
+  const auto errors = dir.ErrorLines();
+  if (errors.size() != 1)
+    return testing::AssertionFailure() << "PIP-RUSH.ERR holds: " << dir.Read("PIP-RUSH.ERR");
+  if (!std::regex_match(errors[0], std::regex(pattern)))
+    return testing::AssertionFailure() << "the error line is " << errors[0];
+  return testing::AssertionSuccess();
+}
 
 TEST(FailureTest, MissingInstructionsDuringPlayGiveTheReportAndOneErrorLine) {
   DoorDir dir;
@@ -25,12 +36,26 @@ TEST(FailureTest, MissingInstructionsDuringPlayGiveTheReportAndOneErrorLine) {
   EXPECT_TRUE(door.WaitFor("File not found"));
   EXPECT_TRUE(door.WaitFor("Please notify SYSOP of program failure in Pip-Rush"));
   EXPECT_EQ(door.WaitExit(), ExitStatus::Exited(2)) << "a fatal failure";
-  auto errors = dir.ErrorLines();
-  ASSERT_EQ(errors.size(), 1u) << dir.Read("PIP-RUSH.ERR");
-  EXPECT_TRUE(std::regex_match(
-      errors[0], std::regex(R"(Pip-Rush ERROR 53 on 04-01-1996 at 14:0[56]:[0-5][0-9])")))
-      << errors[0];
+  EXPECT_TRUE(OneErrorLine(dir, R"(Pip-Rush ERROR 53 on 04-01-1996 at 14:0[56]:[0-5][0-9] - )"
+                                R"(there is no such file \(opening PIP-RUSH.HPS\))"));
   EXPECT_FALSE(dir.Exists("PIP-RUSH.LOG")) << "the report ends the run without the exit";
+}
+
+// A directory where the player file belongs: the report and the error file keep the number
+// and its text, and name the directory plainly.
+TEST(FailureTest, ADirectoryInThePlayerFilesPlaceIsNamedPlainly) {
+  DoorDir dir;
+  dir.WriteConfig(StandardConfig());
+  RemoveTitlePictures(dir);
+  std::filesystem::create_directory(dir.Path() / "PIP-RUSH.DAT");
+  DoorProcess door(DoorIn(dir, {"LOCAL"}));
+  ASSERT_TRUE(WaitForPressAnyKey(door));
+  door.Send(" ");  // on to the sign-in, which opens the player file
+  EXPECT_TRUE(door.WaitFor("Comm Port I/O Error"));
+  EXPECT_TRUE(door.WaitFor("it is a directory, not a file (opening PIP-RUSH.DAT)"));
+  EXPECT_EQ(door.WaitExit(), ExitStatus::Exited(2)) << door.Screen().Dump();
+  EXPECT_TRUE(OneErrorLine(dir, R"(Pip-Rush ERROR 57 on 04-01-1996 at 14:0[0-9]:[0-5][0-9] - )"
+                                R"(it is a directory, not a file \(opening PIP-RUSH.DAT\))"));
 }
 
 // How a run on damaged input may go on: to the door start's opening screen, or to a stage

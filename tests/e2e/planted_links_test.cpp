@@ -315,6 +315,12 @@ TEST(FullDiskTest, ABulletinThatCannotBeWrittenWholeLeavesTheOldOne) {
   const std::vector<std::string> errors = dir.ErrorLines();
   ASSERT_EQ(errors.size(), 1u) << door->Screen().Dump();
   EXPECT_EQ(errors[0].rfind("Pip-Rush ERROR 61 on ", 0), 0u) << errors[0];
+  // The number keeps its text; the line and the report say plainly what failed, and where.
+  const std::string cause = "the disk is full for this file (it has reached the largest size "
+                            "allowed) (writing BULL.ANS.NEW)";
+  EXPECT_TRUE(errors[0].ends_with(" - " + cause)) << errors[0];
+  EXPECT_TRUE(door->Screen().Contains("Unexplainable Error")) << door->Screen().Dump();
+  EXPECT_TRUE(door->Screen().Contains("the disk is full for this file")) << door->Screen().Dump();
 }
 
 }  // namespace

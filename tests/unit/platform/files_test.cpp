@@ -1,12 +1,15 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,67 @@ TEST_F(PosixFilesTest, FailuresCarryTheirErrorNumbers) {
   std::filesystem::create_directory(dir.Path() / "ADIR");
   EXPECT_FALSE(files->Exists("ADIR"));
   EXPECT_NE(ErrorOf([&] { Open("ADIR", OpenMode::kRead); }), 0);
+}
+
+// What the sysop reads beside the number: the cause in plain words and the file.
+TEST_F(PosixFilesTest, FailuresNameTheirCauseAndTheirFile) {
+  dir.Write("THERE.TXT", "x");
+  std::filesystem::create_directory(dir.Path() / "ADIR");
+  const std::string at = dir.Path().string() + "/";
+  const struct {
+    const char* name;
+    std::function<void()> op;
+    int number;
+    std::string cause;
+  } cases[] = {
+      {"missing file", [&] { Open("MISSING.TXT", OpenMode::kRead); }, kErrFileNotFound,
+       "there is no such file (opening " + at + "MISSING.TXT)"},
+      {"missing directory", [&] { Open("NODIR\\FILE.TXT", OpenMode::kRead); }, kErrPathNotFound,
+       "a directory on its path is missing or is not a directory (opening " + at +
+           "NODIR/FILE.TXT)"},
+      {"directory read", [&] { Open("ADIR", OpenMode::kRead); }, kErrDeviceIo,
+       "it is a directory, not a file (opening " + at + "ADIR)"},
+      {"directory written", [&] { Open("ADIR", OpenMode::kReadWrite); }, kErrDeviceIo,
+       "it is a directory, not a file (opening " + at + "ADIR)"},
+      {"rename into a missing directory", [&] { files->Rename("THERE.TXT", "NODIR\\B.TXT"); },
+       kErrPathNotFound,
+       "a directory on its path is missing or is not a directory (renaming a file to " + at +
+           "NODIR/B.TXT)"},
+      {"empty name", [&] { Open("", OpenMode::kRead); }, kErrBadFileName, "a file name is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.op();
+      ADD_FAILURE() << "no failure";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.Number(), c.number);
+      EXPECT_EQ(e.Cause(), c.cause);
+    }
+  }
+}
+
+// A file size limit on the door's process is a full disk for the file that meets it.
+TEST_F(PosixFilesTest, AWriteThatFindsNoRoomSaysTheDiskIsFull) {
+  auto file = Open("BIG.DAT", OpenMode::kWrite);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = 100;
+  const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::optional<DoorError> error;
+  try {
+    file->WriteAt(0, std::string(200, 'x'));
+  } catch (const DoorError& e) {
+    error = e;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Number(), 61);
+  EXPECT_EQ(error->Cause(), "the disk is full for this file (it has reached the largest size "
+                            "allowed) (writing " + dir.Path().string() + "/BIG.DAT)");
 }
 
 TEST_F(PosixFilesTest, NoPermissionIsError70) {
@@ -272,6 +336,8 @@ TEST_F(LinksTest, AnotherUsersLinkIsRefusedInEveryModeAndNamed) {
       EXPECT_NE(std::string(error.what()).find("PIP-RUSH.LOG: a link owned by another user"),
                 std::string::npos)
           << error.what();
+      EXPECT_EQ(error.Cause(), "a link owned by another user (uid 54321) is there, not followed "
+                               "(opening " + (dir.Path() / "PIP-RUSH.LOG").string() + ")");
     }
   }
   EXPECT_EQ(target.Read("victim"), "the victim's bytes");

@@ -94,6 +94,50 @@ TEST_F(ErrorTrapTest, AFailureDuringTheGameGetsTheFatalReport) {
             std::string::npos);
 }
 
+// A failure that knows its cause keeps its number and text, and says the cause beside them.
+TEST_F(ErrorTrapTest, TheReportAndTheErrorFileNameTheCauseOfAFailure) {
+  const struct {
+    const char* name;
+    FailStage stage;
+    bool multiNode;
+    DoorError error;
+    const char* text;
+  } cases[] = {
+      {"full disk", FailStage::kNone, false,
+       DoorError(61, "write ./PIP-RUSH.DAT: No space left on device",
+                 "the disk is full (writing PIP-RUSH.DAT)"),
+       "Unexplainable Error"},
+      {"directory", FailStage::kNone, false,
+       DoorError(kErrDeviceIo, "open ./PIP-RUSH.DAT: Is a directory",
+                 "it is a directory, not a file (opening PIP-RUSH.DAT)"),
+       "Comm Port I/O Error"},
+      {"held too long", FailStage::kCallerTime, true,
+       DoorError(kErrPermission, "open ./PIP-RUSH.CHP: held by another node",
+                 "another node holds it (opening PIP-RUSH.CHP)"),
+       "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWorld fresh;
+    Door& d = *fresh.door;
+    d.run.failStage = c.stage;
+    d.config.multiNode = c.multiNode;
+    EXPECT_THROW(ErrorTrap(d, c.error), RunEnded);
+    EXPECT_EQ(fresh.dir.Read("PIP-RUSH.ERR"),
+              "Pip-Rush ERROR " + std::to_string(c.error.Number()) + " on 04-01-1996 at " +
+                  "14:00:00 - " + c.error.Cause() + "\r\n");
+    std::string screen;
+    for (int row = 1; row <= 25; ++row) screen += fresh.console.RowText(row) + "\n";
+    const size_t text = screen.find(c.text);
+    ASSERT_NE(text, std::string::npos) << screen;
+    EXPECT_NE(screen.find(c.error.Cause(), text), std::string::npos) << screen;
+    EXPECT_EQ(fresh.console.notices_,
+              (std::vector<std::string>{std::string("Pip-Rush: ") + c.error.what(), c.text,
+                                        c.error.Cause(),
+                                        "Please notify SYSOP of program failure in Pip-Rush"}));
+  }
+}
+
 TEST_F(ErrorTrapTest, AHangUpDuringTheReportStillRecordsTheFailure) {
   FakeLink& link = world.ConnectCaller();
   link.DropCarrierAt(0);
@@ -175,6 +219,19 @@ TEST_F(ErrorTrapTest, AFailedLeagueRunIsLoggedAndReported) {
   EXPECT_TRUE(ScreenHas("Permission denied"));
   EXPECT_FALSE(Shown(10));
   EXPECT_EQ(door.run.end, ProgramEnd::kFailed);
+}
+
+TEST_F(ErrorTrapTest, AFailedLeagueRunLogsTheCauseOfItsFailure) {
+  door.config.keepLog = true;
+  door.run.failStage = FailStage::kLeagueRun;
+  EXPECT_THROW(ErrorTrap(door, DoorError(61, "write ./MASTER.PR: No space left on device",
+                                         "the disk is full (writing MASTER.PR)")),
+               RunEnded);
+  EXPECT_EQ(File("PIP-RUSH.LOG"),
+            "IBBS: 14:00 04-01-1996 The league run stopped on error 61 (Unexplainable Error): "
+            "the disk is full (writing MASTER.PR).\r\n");
+  EXPECT_EQ(File("PIP-RUSH.ERR"),
+            "Pip-Rush ERROR 61 on 04-01-1996 at 14:00:00 - the disk is full (writing MASTER.PR)\r\n");
 }
 
 TEST_F(ErrorTrapTest, RetriesASharingConflictForAboutTwentyFiveSecondsInMultiNode) {

@@ -85,7 +85,8 @@ TEST(FossilTest, ADriverAnswersForPortOneWhenStandardInputOutputIsATerminalSocke
       EXPECT_EQ(world.console.screen_.CursorRow(), 2);
       EXPECT_NEAR(world.clock.Elapsed(), 1.0, 0.05);
       EXPECT_TRUE(door.term.portOpen);
-      EXPECT_TRUE(world.console.notices_.empty());
+      // Also where the host keeps the door's messages, when the console has no terminal.
+      EXPECT_EQ(world.console.notices_, std::vector<std::string>{"Using Dectected Fossil..."});
     } else {
       try {
         OpenCommLink(door);

@@ -82,6 +82,15 @@ TEST_F(MessageLibraryTest, DamagedIndexEntriesAreRejected) {
   EXPECT_EQ(ReadLibraryMessage(door, 2), "....");
   EXPECT_EQ(ErrorOf([&] { ReadLibraryMessage(door, 4); }), 62);  // beyond the file
   EXPECT_EQ(ErrorOf([&] { ReadLibraryMessage(door, 0); }), 62);
+  // The sysop reads which file to copy anew, and what is wrong with it.
+  try {
+    ReadLibraryMessage(door, 1);
+    ADD_FAILURE() << "a damaged message was read";
+  } catch (const DoorError& error) {
+    EXPECT_EQ(error.Cause(),
+              "the message library is damaged: message outside the library (reading "
+              "PIP-RUSH.SLB)");
+  }
 }
 
 TEST_F(MessageLibraryTest, MissingLibraryIsFileNotFound) {
