@@ -239,11 +239,11 @@ merge() {
     inbox=$(echo "$member" | cut -d, -f3-)
     echo "$number" | grep -Eqx '[1-9][0-9]*' || die "not a member number: $member"
     [ -n "$inbox" ] || die "no inbox: $member"
+    shared_dir "$inbox"
   done
   for member in "$@"; do
     number=$(echo "$member" | cut -d, -f1)
     inbox=$(echo "$member" | cut -d, -f3-)
-    shared_dir "$inbox"
     # Only the member's own node file is taken from his inbox.
     take_newest "$inbox" "PR-$number.DAT"
     [ -z "$picked" ] || say "took PR-$number.DAT from $inbox"

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include "fake_platform.h"
 #include "league/league_files.h"
 #include "league/league_month_end.h"
+#include "other_user.h"
 #include "platform/posix.h"
 #include "standings/player_file.h"
 
@@ -310,6 +312,52 @@ NodeScoreRecord NodeRecord(int member, const std::string& player, int score, int
           .score = ToCurrency(score),
           .daysPlayed = static_cast<int16_t>(days),
           .localRecNo = 1};
+}
+
+// The BBS's user and binkd's user (Debian's ftn) on one outbound and inbox, shared as
+// "share" leaves them: each user does there what his side of the carriage needs.
+TEST(LeagueFtnTest, TheBbsUserAndTheMailersUserShareTheOutboundAndTheInbox) {
+  const auto bbs = SecondUser();
+  if (!bbs) GTEST_SKIP() << "only root can make and become a second user";
+  const passwd* mailer = getpwnam("ftn");
+  if (!mailer) GTEST_SKIP() << "no user ftn (binkd is not installed)";
+  DoorDir base;
+  namespace fs = std::filesystem;
+  fs::permissions(base.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  const fs::path door = base.Path() / "door", outbound = base.Path() / "spool/outb",
+                 inbox = base.Path() / "spool/from2";
+  base.Write("door/PR-2.DAT", EncodeNodeScoreRecord(NodeRecord(2, "BO", 9500, 1)));
+  ASSERT_EQ(chown(door.c_str(), bbs->uid, bbs->gid), 0);
+  ASSERT_EQ(chown((door / "PR-2.DAT").c_str(), bbs->uid, bbs->gid), 0);
+  ASSERT_EQ(Shell(Script() + " share " + bbs->name + " " + outbound.string() + " " +
+                  inbox.string() + " >/dev/null"),
+            0);
+  for (const fs::path& dir : {outbound, inbox})
+    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::mask,
+              fs::perms::set_gid | fs::perms::owner_all | fs::perms::group_all |
+                  fs::perms::others_read | fs::perms::others_exec)
+        << dir;
+  auto as = [](const std::string& user, const std::string& command) {
+    return Shell("runuser -u " + user + " -- sh -c '" + command + "' >/dev/null 2>&1");
+  };
+  // The member's event attaches a copy; binkd marks the line sent and deletes the copy.
+  ASSERT_EQ(as(bbs->name, Script() + " send " + door.string() + " " + outbound.string() + " 1:1/1"),
+            0);
+  const std::string flow = (outbound / "00010001.flo").string();
+  const std::string copy = (outbound / "pip-rush/00010001/PR-2.DAT").string();
+  EXPECT_EQ(as("ftn", "cat " + copy + " >/dev/null && printf \"~\" | dd of=" + flow +
+                          " conv=notrunc status=none && rm " + copy),
+            0);
+  // binkd puts a file into the inbox; the merge takes it and deletes it there.
+  EXPECT_EQ(as("ftn", "cp " + (door / "PR-2.DAT").string() + " " + inbox.string()), 0);
+  fs::remove(door / "PR-2.DAT");
+  EXPECT_EQ(as(bbs->name, "PIP_RUSH=/bin/true " + Script() + " merge " + door.string() + " " +
+                              outbound.string() + " 2,1:1/2," + inbox.string()),
+            0);
+  EXPECT_TRUE(fs::exists(door / "PR-2.DAT"));
+  EXPECT_TRUE(fs::is_empty(inbox));
 }
 
 // The league of three BBSes, each with its binkd on a port of 127.0.0.1: the merging BBS
