@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,12 +265,14 @@ bool WaitForFile(const std::filesystem::path& path, double seconds) {
   return true;
 }
 
-// Waits into the next second of the clock. binkp carries a file's time in whole seconds,
-// and binkd drops a file that comes with the name, size and time of one in its inbox.
-void NextSecond() {
-  const auto now = std::chrono::system_clock::now();
-  std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) +
-                                std::chrono::milliseconds(50));
+// Waits until the clock is three seconds past the time of a file. binkd drops a file that
+// comes with the name and size of one in its inbox and a time within a second or so of
+// that one's, as the same file again: the next state of a file is written after this.
+void WaitPastTimeOf(const std::filesystem::path& file) {
+  struct stat status {};
+  ASSERT_EQ(stat(file.c_str(), &status), 0) << file;
+  std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(status.st_mtime) +
+                                std::chrono::seconds(3));
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
@@ -495,7 +498,7 @@ TEST_F(LeagueOverBinkdTest, OfTwoArrivalsOfOneFileTheNewerIsTakenAndTheOlderClea
   den.dir.Write("PR-1.DAT", EncodeNodeScoreRecord(NodeRecord(1, "ANN", 5000, 1)));
   ASSERT_NO_FATAL_FAILURE(Send(2, NodeRecord(2, "BO", 9000, 1)));
   ASSERT_TRUE(WaitForFile(Inbox(2) / "PR-2.DAT", 10)) << Logs();
-  NextSecond();
+  ASSERT_NO_FATAL_FAILURE(WaitPastTimeOf(bones.dir.Path() / "PR-2.DAT"));
   ASSERT_NO_FATAL_FAILURE(Send(2, NodeRecord(2, "BO", 9500, 2)));
   ASSERT_TRUE(WaitForFile(Inbox(2) / "PR-2.DAT.1", 10)) << Logs();
 
@@ -505,7 +508,7 @@ TEST_F(LeagueOverBinkdTest, OfTwoArrivalsOfOneFileTheNewerIsTakenAndTheOlderClea
   EXPECT_EQ(FilesIn(Inbox(2)), std::vector<std::string>{}) << "the older one is cleared";
 
   ASSERT_TRUE(AtEveryMember("TIMESTMP.DAT"));
-  NextSecond();
+  ASSERT_NO_FATAL_FAILURE(WaitPastTimeOf(den.dir.Path() / "MASTER.PR"));
   den.dir.Write("PR-1.DAT", EncodeNodeScoreRecord(NodeRecord(1, "ANN", 6000, 2)));
   ASSERT_EQ(Merge("1996-04-02 05:30:00"), 0);
   ASSERT_TRUE(AtEveryMember("TIMESTMP.DAT.1"));
