@@ -13,13 +13,27 @@
 #       run fails (a non-zero exit status) it attaches nothing and exits 1.
 #   league-ftn.sh receive DOOR_DIR INBOX
 #       A member's event after a call: puts the league files that came back into DOOR_DIR.
+#   league-ftn.sh share BBS_USER DIR ...
+#       Run once as root: lets the BBS's user and the mailer's user (ftn) share the
+#       outbound and the inboxes (group FTN_GROUP, default ftn; setgid, group-writable).
 #
 # OUTBOUND is the mailer's outbound directory of the addresses' zone; addresses are
 # zone:net/node. A file is attached as a copy in OUTBOUND/pip-rush/, so the door may go on
 # writing its own; the copy goes once sent ("^"). Files move into the door directory under
 # a scratch name first, so the door never reads half a file. PIP_RUSH names the program
 # (default: pip-rush on the PATH, else DOOR_DIR/pip-rush or DOOR_DIR/../pip-rush).
+#
+# Of an inbox only the league's own names are read, in any letter case: PR-n.DAT,
+# MASTER.PR, WHOSWHO.DAT, TIMESTMP.DAT, and the mailer's NAME.1, NAME.2 ... that it gives a
+# file which arrives while one of that name is still there. Of several arrivals of one
+# name the newest is taken and the older ones are deleted; any other file is left alone.
 set -eu
+# Plain byte ranges in the name patterns below, whatever the sysop's locale.
+LC_ALL=C
+export LC_ALL
+# What the script creates in the outbound and the inboxes the mailer's user may change:
+# it sends and then deletes the copies, and marks the attach lines it has sent.
+umask 002
 
 me=$(basename "$0")
 die() {
@@ -29,7 +43,7 @@ die() {
 say() { echo "$me: $*"; }
 
 usage() {
-  sed -n '4,15p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,18p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -43,9 +57,109 @@ flow_file() { # ADDRESS FLAVOUR
   printf '%s/%04x%04x.%s\n' "$outbound" "$net" "$node" "$2"
 }
 
+# NAME in capitals, when it is a plain file name (letters, digits, "-", "." only); fails
+# for any other name, one with a blank or a newline in it say, which is none of the door's.
+upper_name() { # NAME
+  case $1 in
+    "" | *[!A-Za-z0-9.-]*) return 1 ;;
+  esac
+  upper=$(printf '%s' "$1" | tr 'a-z' 'A-Z')
+}
+
+# Whether NAME is a league file that travels, in any letter case, or the mailer's copy of
+# one that came while one of that name was there (NAME.1, NAME.2, ...). Sets league_base
+# to the league's name in capitals and league_copy to the copy's number (0 for none).
+league_name() { # NAME
+  upper_name "$1" || return 1
+  league_base=$upper
+  league_copy=0
+  case ${upper##*.} in
+    [1-9] | [1-9][0-9] | [1-9][0-9][0-9] | [1-9][0-9][0-9][0-9])
+      league_copy=${upper##*.}
+      league_base=${upper%.*}
+      ;;
+  esac
+  case $league_base in
+    MASTER.PR | WHOSWHO.DAT | TIMESTMP.DAT) return 0 ;;
+    PR-[1-9]*.DAT)
+      number=${league_base#PR-}
+      number=${number%.DAT}
+      case $number in *[!0-9]*) return 1 ;; esac
+      return 0
+      ;;
+  esac
+  return 1
+}
+
 # The file of that name in a directory whatever its letter case; empty when none.
 find_name() { # DIR NAME
-  ls -1 "$1" 2>/dev/null | grep -i -x -F -- "$2" | head -n 1 || true
+  for path in "$1"/*; do
+    [ -f "$path" ] || continue
+    upper_name "${path##*/}" || continue
+    if [ "$upper" = "$2" ]; then
+      echo "${path##*/}"
+      return 0
+    fi
+  done
+}
+
+# Whether the arrival at PATH (copy number COPY) came after the one at OTHER (OTHER_COPY).
+# An arrival has the time of the sender's door file (the copy sent keeps it, and so does
+# the mailer), so the later time is the later state of the file, sent later. Of the same
+# second (the mailer carries whole seconds) the higher copy number came later: the mailer
+# gives a second arrival the first number free, and arrivals of a name leave the inbox
+# only through this script, all but the newest at once. (-nt: dash, bash, busybox sh.)
+arrived_after() { # PATH COPY OTHER OTHER_COPY
+  [ "$1" -nt "$3" ] && return 0
+  [ "$3" -nt "$1" ] && return 1
+  [ "$2" -gt "$4" ]
+}
+
+# Of the arrivals of the league file NAME in DIR, the newest: sets picked to its name and
+# picked_copy to its copy number; picked is empty when none came.
+pick_newest() { # DIR NAME
+  picked=
+  picked_copy=0
+  for path in "$1"/*; do
+    [ -f "$path" ] || continue
+    league_name "${path##*/}" || continue
+    [ "$league_base" = "$2" ] || continue
+    if [ -z "$picked" ] || arrived_after "$path" "$league_copy" "$1/$picked" "$picked_copy"; then
+      picked=${path##*/}
+      picked_copy=$league_copy
+    fi
+  done
+}
+
+# Deletes the arrivals of NAME in DIR older than the one picked: the door takes the newest.
+# One that came after it, while this ran, stays for the next time.
+clear_older() { # DIR NAME
+  for path in "$1"/*; do
+    [ -f "$path" ] || continue
+    league_name "${path##*/}" || continue
+    [ "$league_base" = "$2" ] && [ "${path##*/}" != "$picked" ] || continue
+    arrived_after "$path" "$league_copy" "$1/$picked" "$picked_copy" && continue
+    rm -f -- "$path"
+    say "deleted ${path##*/}, an older arrival of $2, from $1"
+  done
+}
+
+# The newest arrival of NAME in the inbox DIR moves into the door directory, the older ones
+# go; picked is empty when none came. (Never called as a condition: a failed copy must
+# stop the script before the inbox's file goes.)
+take_newest() { # DIR NAME
+  pick_newest "$1" "$2"
+  [ -z "$picked" ] && return 0
+  clear_older "$1" "$2"
+  move_in "$1/$picked" "$2"
+}
+
+# A directory the script reads or writes beside the mailer: made when it is not there, in
+# the group of the directory above it when that one is setgid (as "share" leaves it).
+shared_dir() { # DIR
+  mkdir -p -- "$1" 2>/dev/null || true
+  [ -d "$1" ] && [ -w "$1" ] ||
+    die "cannot write in $1; as root run: $0 share $(id -un) $1"
 }
 
 # Appends one attach line to a flow file unless it is there, after the mailer's session
@@ -57,28 +171,37 @@ attach() { # FLOW_FILE PATH
     sleep 1
     waited=$((waited + 1))
   done
-  touch "$1"
+  touch -- "$1"
   grep -qxF -- "^$2" "$1" || printf '^%s\n' "$2" >>"$1"
 }
 
 # A copy of a door file in the spool of an address, attached to it.
-attach_copy() { # ADDRESS FLAVOUR FILE
+attach_copy() { # ADDRESS FLAVOUR FILE NAME
   flow=$(flow_file "$1" "$2")
   spool=$outbound/pip-rush/$(basename "${flow%.*}")
-  mkdir -p "$spool"
-  cp "$3" "$spool/.$(basename "$3").new"
-  mv "$spool/.$(basename "$3").new" "$spool/$(basename "$3" | tr 'a-z' 'A-Z')"
-  attach "$flow" "$spool/$(basename "$3" | tr 'a-z' 'A-Z')"
+  shared_dir "$spool"
+  cp -- "$3" "$spool/.$4.new"
+  # The copy keeps the door file's time, which the mailer carries along: the receiving end
+  # tells the newer of two arrivals by it.
+  touch -r "$3" -- "$spool/.$4.new"
+  # The mailer's user reads it, whatever the door file's own mode.
+  chmod 0664 "$spool/.$4.new"
+  mv -- "$spool/.$4.new" "$spool/$4"
+  attach "$flow" "$spool/$4"
 }
 
 # Moves a file into the door directory under the name given, replacing the door's file of
 # that name whatever its case.
 move_in() { # FROM NAME
-  old=$(find_name "$door" "$2")
-  cp "$1" "$door/.$2.new"
-  mv "$door/.$2.new" "$door/$2"
-  [ -z "$old" ] || [ "$old" = "$2" ] || rm -f "$door/$old"
-  rm -f "$1"
+  cp -- "$1" "$door/.$2.new"
+  chmod 0644 "$door/.$2.new"
+  mv -- "$door/.$2.new" "$door/$2"
+  for path in "$door"/*; do
+    [ -f "$path" ] && [ "${path##*/}" != "$2" ] || continue
+    upper_name "${path##*/}" || continue
+    [ "$upper" != "$2" ] || rm -f -- "$path"
+  done
+  rm -f -- "$1"
 }
 
 pip_rush() {
@@ -98,9 +221,12 @@ pip_rush() {
 send() {
   [ $# -eq 1 ] || usage
   sent=0
-  for name in $(ls -1 "$door" | grep -i -E '^PR-[1-9][0-9]*\.DAT$' || true); do
-    attach_copy "$1" flo "$door/$name"
-    say "attached $name for $1"
+  for path in "$door"/*; do
+    [ -f "$path" ] || continue
+    league_name "${path##*/}" && [ "$league_copy" -eq 0 ] || continue
+    case $league_base in PR-*) ;; *) continue ;; esac
+    attach_copy "$1" flo "$path" "$league_base"
+    say "attached $league_base for $1"
     sent=$((sent + 1))
   done
   [ "$sent" -gt 0 ] || say "no node score file to send"
@@ -111,13 +237,16 @@ merge() {
   for member in "$@"; do
     number=$(echo "$member" | cut -d, -f1)
     inbox=$(echo "$member" | cut -d, -f3-)
-    echo "$number" | grep -Eq '^[1-9][0-9]*$' || die "not a member number: $member"
+    echo "$number" | grep -Eqx '[1-9][0-9]*' || die "not a member number: $member"
+    [ -n "$inbox" ] || die "no inbox: $member"
+    shared_dir "$inbox"
+  done
+  for member in "$@"; do
+    number=$(echo "$member" | cut -d, -f1)
+    inbox=$(echo "$member" | cut -d, -f3-)
     # Only the member's own node file is taken from his inbox.
-    found=$(find_name "$inbox" "PR-$number.DAT")
-    if [ -n "$found" ]; then
-      move_in "$inbox/$found" "PR-$number.DAT"
-      say "took PR-$number.DAT from $inbox"
-    fi
+    take_newest "$inbox" "PR-$number.DAT"
+    [ -z "$picked" ] || say "took PR-$number.DAT from $inbox"
   done
   program=$(pip_rush)
   # A run that could not finish sends nothing: the members keep the master file they have.
@@ -136,7 +265,7 @@ merge() {
     address=$(echo "$member" | cut -d, -f2)
     for name in MASTER.PR WHOSWHO.DAT TIMESTMP.DAT; do
       found=$(find_name "$door" "$name")
-      [ -z "$found" ] || attach_copy "$address" flo "$door/$found"
+      [ -z "$found" ] || attach_copy "$address" flo "$door/$found" "$name"
     done
     say "attached the league files for $address"
   done
@@ -145,16 +274,44 @@ merge() {
 receive() {
   [ $# -eq 1 ] || usage
   inbox=$1
+  shared_dir "$inbox"
   for name in MASTER.PR WHOSWHO.DAT TIMESTMP.DAT; do
-    found=$(find_name "$inbox" "$name")
-    [ -z "$found" ] && continue
-    move_in "$inbox/$found" "$name"
-    say "received $name"
+    take_newest "$inbox" "$name"
+    [ -z "$picked" ] || say "received $name"
+  done
+}
+
+# Run as root: the group both users share, given to the directories, which are made
+# setgid (what is made in them gets that group) and group-writable.
+share() {
+  [ $# -ge 2 ] || usage
+  [ "$(id -u)" -eq 0 ] || die "share is for root: sudo $0 share $*"
+  user=$1
+  shift
+  group=${FTN_GROUP:-ftn}
+  mailer=${FTN_USER:-ftn}
+  id -u -- "$user" >/dev/null 2>&1 || die "no such user: $user"
+  getent group "$group" >/dev/null || groupadd --system -- "$group"
+  for member in "$user" "$mailer"; do
+    id -u -- "$member" >/dev/null 2>&1 || continue
+    id -Gn -- "$member" | tr ' ' '\n' | grep -qxF -- "$group" ||
+      { usermod -a -G "$group" -- "$member" && say "added $member to group $group"; }
+  done
+  for dir in "$@"; do
+    mkdir -p -- "$dir"
+    chgrp -- "$group" "$dir"
+    chmod -- 2775 "$dir"
+    say "$dir: group $group, setgid, group-writable"
   done
 }
 
 [ $# -ge 2 ] || usage
 command=$1
+if [ "$command" = share ]; then
+  shift
+  share "$@"
+  exit 0
+fi
 door=$2
 shift 2
 [ -d "$door" ] || die "no door directory: $door"
@@ -164,7 +321,7 @@ case $command in
     [ $# -ge 1 ] || usage
     outbound=$1
     shift
-    mkdir -p "$outbound"
+    shared_dir "$outbound"
     # The mailer reads the attach lines from its own working directory: whole paths.
     outbound=$(cd "$outbound" && pwd)
     "$command" "$@"

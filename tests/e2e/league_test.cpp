@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include "fake_platform.h"
 #include "league/league_files.h"
 #include "league/league_month_end.h"
+#include "other_user.h"
 #include "platform/posix.h"
 #include "standings/player_file.h"
 
@@ -262,6 +265,16 @@ bool WaitForFile(const std::filesystem::path& path, double seconds) {
   return true;
 }
 
+// Waits until the clock is three seconds past the time of a file. binkd drops a file that
+// comes with the name and size of one in its inbox and a time within a second or so of
+// that one's, as the same file again: the next state of a file is written after this.
+void WaitPastTimeOf(const std::filesystem::path& file) {
+  struct stat status {};
+  ASSERT_EQ(stat(file.c_str(), &status), 0) << file;
+  std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(status.st_mtime) +
+                                std::chrono::seconds(3));
+}
+
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 std::string Script() { return std::string(PIP_RUSH_SOURCE_DIR) + "/tools/league-ftn.sh"; }
@@ -295,99 +308,234 @@ TEST(LeagueFtnTest, AMergeWhoseRunFailsSendsNothingAndSaysWhy) {
   EXPECT_TRUE(attached.empty()) << attached.front();
 }
 
-TEST(LeagueOverBinkdTest, NodeFilesReachTheMergingBbsAndTheMasterFileComesBack) {
-  if (Shell("command -v binkd >/dev/null") != 0) GTEST_SKIP() << "binkd is not installed";
-  Bbs den(1, {}), bones(2, {}), eyes(3, {});
+NodeScoreRecord NodeRecord(int member, const std::string& player, int score, int days) {
+  return {.month = 4,
+          .bbsName = kBoards[member - 1],
+          .playerName = player,
+          .score = ToCurrency(score),
+          .daysPlayed = static_cast<int16_t>(days),
+          .localRecNo = 1};
+}
+
+// The BBS's user and binkd's user (Debian's ftn) on one outbound and inbox, shared as
+// "share" leaves them: each user does there what his side of the carriage needs.
+TEST(LeagueFtnTest, TheBbsUserAndTheMailersUserShareTheOutboundAndTheInbox) {
+  const auto bbs = SecondUser();
+  if (!bbs) GTEST_SKIP() << "only root can make and become a second user";
+  const passwd* mailer = getpwnam("ftn");
+  if (!mailer) GTEST_SKIP() << "no user ftn (binkd is not installed)";
+  DoorDir base;
+  namespace fs = std::filesystem;
+  fs::permissions(base.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  const fs::path door = base.Path() / "door", outbound = base.Path() / "spool/outb",
+                 inbox = base.Path() / "spool/from2";
+  base.Write("door/PR-2.DAT", EncodeNodeScoreRecord(NodeRecord(2, "BO", 9500, 1)));
+  ASSERT_EQ(chown(door.c_str(), bbs->uid, bbs->gid), 0);
+  ASSERT_EQ(chown((door / "PR-2.DAT").c_str(), bbs->uid, bbs->gid), 0);
+  ASSERT_EQ(Shell(Script() + " share " + bbs->name + " " + outbound.string() + " " +
+                  inbox.string() + " >/dev/null"),
+            0);
+  for (const fs::path& dir : {outbound, inbox})
+    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::mask,
+              fs::perms::set_gid | fs::perms::owner_all | fs::perms::group_all |
+                  fs::perms::others_read | fs::perms::others_exec)
+        << dir;
+  auto as = [](const std::string& user, const std::string& command) {
+    return Shell("runuser -u " + user + " -- sh -c '" + command + "' >/dev/null 2>&1");
+  };
+  // The member's event attaches a copy; binkd marks the line sent and deletes the copy.
+  ASSERT_EQ(as(bbs->name, Script() + " send " + door.string() + " " + outbound.string() + " 1:1/1"),
+            0);
+  const std::string flow = (outbound / "00010001.flo").string();
+  const std::string copy = (outbound / "pip-rush/00010001/PR-2.DAT").string();
+  EXPECT_EQ(as("ftn", "cat " + copy + " >/dev/null && printf \"~\" | dd of=" + flow +
+                          " conv=notrunc status=none && rm " + copy),
+            0);
+  // binkd puts a file into the inbox; the merge takes it and deletes it there.
+  EXPECT_EQ(as("ftn", "cp " + (door / "PR-2.DAT").string() + " " + inbox.string()), 0);
+  fs::remove(door / "PR-2.DAT");
+  EXPECT_EQ(as(bbs->name, "PIP_RUSH=/bin/true " + Script() + " merge " + door.string() + " " +
+                              outbound.string() + " 2,1:1/2," + inbox.string()),
+            0);
+  EXPECT_TRUE(fs::exists(door / "PR-2.DAT"));
+  EXPECT_TRUE(fs::is_empty(inbox));
+}
+
+// The league of three BBSes, each with its binkd on a port of 127.0.0.1: the merging BBS
+// 1:1/1 with an inbox for each member (from2, from3), the members 1:1/2 and 1:1/3.
+class LeagueOverBinkdTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("command -v binkd >/dev/null") != 0) GTEST_SKIP() << "binkd is not installed";
+    for (size_t i = 0; i < bbses.size(); ++i) ports.push_back(FreeLoopbackPort());
+    for (int i = 0; i < 3; ++i) {
+      const auto base = Ftn(i);
+      for (const char* sub : {"out", "in/tmp", "in/unsecure", "from2", "from3"})
+        std::filesystem::create_directories(base / sub);
+      std::ofstream cfg(base / "binkd.cfg");
+      cfg << "domain fidonet " << (base / "out").string() << " 1\n"
+          << "address 1:1/" << i + 1 << "@fidonet\n"
+          << "sysname \"" << kBoards[i] << "\"\nsysop \"Sysop\"\nlocation \"Loopback\"\n"
+          << "nodeinfo 115200,TCP,BINKP\nbindaddr 127.0.0.1\niport " << ports[i] << "\n"
+          << "call-delay 1\nrescan-delay 1\nloglevel 4\nlog " << (base / "binkd.log").string()
+          << "\npid-file " << (base / "binkd.pid").string() << "\n"
+          << "inbound " << (base / "in").string() << "\ninbound-nonsecure "
+          << (base / "in/unsecure").string() << "\ntemp-inbound " << (base / "in/tmp").string()
+          << "\n";
+      if (i == 0) {
+        for (int m = 2; m <= 3; ++m)
+          cfg << "node 1:1/" << m << "@fidonet 127.0.0.1:" << ports[m - 1] << " secret" << m
+              << " - - " << Inbox(m).string() << "\n";
+      } else {
+        cfg << "node 1:1/1@fidonet 127.0.0.1:" << ports[0] << " secret" << i + 1 << "\n";
+      }
+    }
+    for (int i = 0; i < 3; ++i) mailers.push_back(std::make_unique<Mailer>(Ftn(i) / "binkd.cfg"));
+  }
+
+  std::filesystem::path Ftn(int i) const { return bbses[i]->dir.Path() / "ftn"; }
+  std::filesystem::path Inbox(int member) const {
+    return Ftn(0) / ("from" + std::to_string(member));
+  }
+  std::string Logs() const {
+    std::string logs;
+    for (const Bbs* bbs : bbses) logs += bbs->dir.Read("ftn/binkd.log");
+    return logs;
+  }
+
+  // The member's daily event: his node file to the merging BBS.
+  void Send(int member, const NodeScoreRecord& record) {
+    Bbs& bbs = *bbses[member - 1];
+    bbs.dir.Write(NodeFileName(member), EncodeNodeScoreRecord(record));
+    ASSERT_EQ(Shell(Script() + " send " + bbs.dir.Path().string() + " " +
+                    (Ftn(member - 1) / "out").string() + " 1:1/1 >/dev/null"),
+              0);
+  }
+
+  // The merging BBS's event, at a date of the node files' month: the door started through
+  // a wrapper that preloads the fake time under the door alone, not under the script's
+  // shell. Returns the event's exit status.
+  int Merge(const std::string& time) {
+    const std::string preload = FakeTimeLibrary();
+    EXPECT_FALSE(preload.empty()) << "libfaketime is needed for the merge's date";
+    const std::filesystem::path door = den.dir.Path() / "pip-rush-at-a-date";
+    if (!std::filesystem::exists(door)) {
+      std::ofstream(door) << "#!/bin/sh\nexport LD_PRELOAD='" << DoorPreload(preload) << "'\nexec '"
+                          << PIP_RUSH_BINARY << "' \"$@\"\n";
+      std::filesystem::permissions(door, std::filesystem::perms::owner_all);
+    }
+    const int status = Shell(
+        "PIP_RUSH=" + door.string() + " FAKETIME='@" + time + "' FAKETIME_DONT_FAKE_MONOTONIC=1 " +
+        Script() + " merge " + den.dir.Path().string() + " " + (Ftn(0) / "out").string() +
+        " 2,1:1/2," + Inbox(2).string() + " 3,1:1/3," + Inbox(3).string() + " >/dev/null 2>&1");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The merging BBS's master file, a record a line: "NAME SCORE".
+  std::vector<std::string> Master() const {
+    std::vector<std::string> records;
+    for (const NodeScoreRecord& r : DecodeScoreRecords(den.dir.Read("MASTER.PR")))
+      records.push_back(Trim(r.playerName) + " " + std::to_string(r.score / ToCurrency(1)));
+    return records;
+  }
+
+  // Whether the file NAME came into the inbound of both members within 10 seconds.
+  testing::AssertionResult AtEveryMember(const std::string& name) const {
+    for (int i = 1; i < 3; ++i)
+      if (!WaitForFile(Ftn(i) / "in" / name, 10))
+        return testing::AssertionFailure() << name << " not at " << kBoards[i] << "\n" << Logs();
+    return testing::AssertionSuccess();
+  }
+
+  // A member's event after the call: what came back goes into his door directory.
+  void Receive(int member) {
+    ASSERT_EQ(Shell(Script() + " receive " + bbses[member - 1]->dir.Path().string() + " " +
+                    (Ftn(member - 1) / "in").string() + " >/dev/null"),
+              0);
+  }
+
+  // The names of the files in a directory (not its subdirectories).
+  static std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      if (!entry.is_directory()) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  Bbs den{1, {}}, bones{2, {}}, eyes{3, {}};
   std::vector<Bbs*> bbses = {&den, &bones, &eyes};
   std::vector<int> ports;
-  for (size_t i = 0; i < bbses.size(); ++i) ports.push_back(FreeLoopbackPort());
-  auto ftn = [&](int i) { return bbses[i]->dir.Path() / "ftn"; };
-  for (int i = 0; i < 3; ++i) {
-    const auto base = ftn(i);
-    for (const char* sub : {"out", "in/tmp", "in/unsecure", "from2", "from3"})
-      std::filesystem::create_directories(base / sub);
-    std::ofstream cfg(base / "binkd.cfg");
-    cfg << "domain fidonet " << (base / "out").string() << " 1\n"
-        << "address 1:1/" << i + 1 << "@fidonet\n"
-        << "sysname \"" << kBoards[i] << "\"\nsysop \"Sysop\"\nlocation \"Loopback\"\n"
-        << "nodeinfo 115200,TCP,BINKP\nbindaddr 127.0.0.1\niport " << ports[i] << "\n"
-        << "call-delay 1\nrescan-delay 1\nloglevel 4\nlog " << (base / "binkd.log").string()
-        << "\npid-file " << (base / "binkd.pid").string() << "\n"
-        << "inbound " << (base / "in").string() << "\ninbound-nonsecure "
-        << (base / "in/unsecure").string() << "\ntemp-inbound " << (base / "in/tmp").string()
-        << "\n";
-    if (i == 0) {
-      for (int m = 2; m <= 3; ++m)
-        cfg << "node 1:1/" << m << "@fidonet 127.0.0.1:" << ports[m - 1] << " secret" << m
-            << " - - " << (base / ("from" + std::to_string(m))).string() << "\n";
-    } else {
-      cfg << "node 1:1/1@fidonet 127.0.0.1:" << ports[0] << " secret" << i + 1 << "\n";
-    }
-  }
-  den.dir.Write("PR-1.DAT", EncodeNodeScoreRecord({.month = 4,
-                                                   .bbsName = kBoards[0],
-                                                   .playerName = "ANN",
-                                                   .score = ToCurrency(5000),
-                                                   .daysPlayed = 1,
-                                                   .localRecNo = 1}));
-  bones.dir.Write("PR-2.DAT", EncodeNodeScoreRecord({.month = 4,
-                                                     .bbsName = kBoards[1],
-                                                     .playerName = "BO",
-                                                     .score = ToCurrency(9500),
-                                                     .daysPlayed = 2,
-                                                     .localRecNo = 1}));
-  eyes.dir.Write("PR-3.DAT", EncodeNodeScoreRecord({.month = 4,
-                                                    .bbsName = kBoards[2],
-                                                    .playerName = "CY",
-                                                    .score = ToCurrency(300),
-                                                    .daysPlayed = 1,
-                                                    .localRecNo = 1}));
-
   std::vector<std::unique_ptr<Mailer>> mailers;
-  for (int i = 0; i < 3; ++i) mailers.push_back(std::make_unique<Mailer>(ftn(i) / "binkd.cfg"));
-  for (int i = 1; i < 3; ++i) {
-    ASSERT_EQ(Shell(Script() + " send " + bbses[i]->dir.Path().string() + " " +
-                    (ftn(i) / "out").string() + " 1:1/1 >/dev/null"),
-              0);
-  }
-  ASSERT_TRUE(WaitForFile(ftn(0) / "from2/PR-2.DAT", 10));
-  ASSERT_TRUE(WaitForFile(ftn(0) / "from3/PR-3.DAT", 10));
+};
 
-  // The merging BBS's event, at a date of the node files' month: the door started through a
-  // wrapper that preloads the fake time under the door alone, not under the script's shell.
-  const std::string preload = FakeTimeLibrary();
-  ASSERT_FALSE(preload.empty()) << "libfaketime is needed for the merge's date";
-  const std::filesystem::path door = den.dir.Path() / "pip-rush-at-a-date";
-  {
-    std::ofstream(door) << "#!/bin/sh\nexport LD_PRELOAD='" << DoorPreload(preload) << "'\nexec '"
-                        << PIP_RUSH_BINARY << "' \"$@\"\n";
-  }
-  std::filesystem::permissions(door, std::filesystem::perms::owner_all);
-  const std::string merge = "PIP_RUSH=" + door.string() +
-                            " FAKETIME='@1996-04-02 05:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 " +
-                            Script() + " merge " + den.dir.Path().string() + " " +
-                            (ftn(0) / "out").string() + " 2,1:1/2," + (ftn(0) / "from2").string() +
-                            " 3,1:1/3," + (ftn(0) / "from3").string() + " >/dev/null";
-  ASSERT_EQ(Shell(merge), 0);
-  ASSERT_EQ(DecodeScoreRecords(den.dir.Read("MASTER.PR")).size(), 3u);
+TEST_F(LeagueOverBinkdTest, NodeFilesReachTheMergingBbsAndTheMasterFileComesBack) {
+  den.dir.Write("PR-1.DAT", EncodeNodeScoreRecord(NodeRecord(1, "ANN", 5000, 1)));
+  ASSERT_NO_FATAL_FAILURE(Send(2, NodeRecord(2, "BO", 9500, 2)));
+  ASSERT_NO_FATAL_FAILURE(Send(3, NodeRecord(3, "CY", 300, 1)));
+  ASSERT_TRUE(WaitForFile(Inbox(2) / "PR-2.DAT", 10)) << Logs();
+  ASSERT_TRUE(WaitForFile(Inbox(3) / "PR-3.DAT", 10)) << Logs();
 
-  for (int i = 1; i < 3; ++i) {
-    ASSERT_TRUE(WaitForFile(ftn(i) / "in/MASTER.PR", 10))
-        << kBoards[i] << "\n"
-        << den.dir.Read("ftn/binkd.log") << bbses[i]->dir.Read("ftn/binkd.log");
-    ASSERT_TRUE(WaitForFile(ftn(i) / "in/TIMESTMP.DAT", 10)) << kBoards[i];
-    ASSERT_TRUE(WaitForFile(ftn(i) / "in/WHOSWHO.DAT", 10)) << kBoards[i];
-  }
+  ASSERT_EQ(Merge("1996-04-02 05:00:00"), 0);
+  ASSERT_EQ(Master(), (std::vector<std::string>{"ANN 5000", "BO 9500", "CY 300"}));
+
+  for (const char* name : {"MASTER.PR", "TIMESTMP.DAT", "WHOSWHO.DAT"})
+    ASSERT_TRUE(AtEveryMember(name));
   mailers.clear();
-  for (int i = 1; i < 3; ++i) {
-    ASSERT_EQ(Shell(Script() + " receive " + bbses[i]->dir.Path().string() + " " +
-                    (ftn(i) / "in").string() + " >/dev/null"),
-              0);
-    EXPECT_EQ(bbses[i]->dir.Read("MASTER.PR"), den.dir.Read("MASTER.PR"));
+  for (int member = 2; member <= 3; ++member) {
+    ASSERT_NO_FATAL_FAILURE(Receive(member));
+    EXPECT_EQ(bbses[member - 1]->dir.Read("MASTER.PR"), den.dir.Read("MASTER.PR"));
   }
   const std::vector<std::string> league = {"BO 9,500 THE ROLLING BONES", "ANN 5,000 THE DICE DEN",
                                            "CY 300 SNAKE EYES BBS"};
   for (Bbs* bbs : bbses) EXPECT_EQ(bbs->Standings(), league) << kBoards[bbs->member - 1];
+}
+
+// A member sends twice before the merge, and the merging BBS merges twice before the
+// members take the master file in: binkd keeps each second arrival as NAME.1.
+TEST_F(LeagueOverBinkdTest, OfTwoArrivalsOfOneFileTheNewerIsTakenAndTheOlderCleared) {
+  den.dir.Write("PR-1.DAT", EncodeNodeScoreRecord(NodeRecord(1, "ANN", 5000, 1)));
+  ASSERT_NO_FATAL_FAILURE(Send(2, NodeRecord(2, "BO", 9000, 1)));
+  ASSERT_TRUE(WaitForFile(Inbox(2) / "PR-2.DAT", 10)) << Logs();
+  ASSERT_NO_FATAL_FAILURE(WaitPastTimeOf(bones.dir.Path() / "PR-2.DAT"));
+  ASSERT_NO_FATAL_FAILURE(Send(2, NodeRecord(2, "BO", 9500, 2)));
+  ASSERT_TRUE(WaitForFile(Inbox(2) / "PR-2.DAT.1", 10)) << Logs();
+
+  ASSERT_EQ(Merge("1996-04-02 05:00:00"), 0);
+  EXPECT_EQ(Master(), (std::vector<std::string>{"ANN 5000", "BO 9500"}))
+      << "the newer node file is merged";
+  EXPECT_EQ(FilesIn(Inbox(2)), std::vector<std::string>{}) << "the older one is cleared";
+
+  ASSERT_TRUE(AtEveryMember("TIMESTMP.DAT"));
+  ASSERT_NO_FATAL_FAILURE(WaitPastTimeOf(den.dir.Path() / "MASTER.PR"));
+  den.dir.Write("PR-1.DAT", EncodeNodeScoreRecord(NodeRecord(1, "ANN", 6000, 2)));
+  ASSERT_EQ(Merge("1996-04-02 05:30:00"), 0);
+  ASSERT_TRUE(AtEveryMember("TIMESTMP.DAT.1"));
+  mailers.clear();
+  for (int member = 2; member <= 3; ++member) {
+    ASSERT_NO_FATAL_FAILURE(Receive(member));
+    const Bbs& bbs = *bbses[member - 1];
+    EXPECT_EQ(bbs.dir.Read("MASTER.PR"), den.dir.Read("MASTER.PR")) << kBoards[member - 1];
+    EXPECT_TRUE(bbs.dir.Read("TIMESTMP.DAT").starts_with("04-02-1996 05:30:"));
+    EXPECT_EQ(FilesIn(Ftn(member - 1) / "in"), std::vector<std::string>{}) << kBoards[member - 1];
+  }
+  EXPECT_EQ(bones.Standings(),
+            (std::vector<std::string>{"BO 9,500 THE ROLLING BONES", "ANN 6,000 THE DICE DEN"}));
+}
+
+// A file of a name the league never uses (here one with a newline in it) lies in the inbox
+// of a member who sent nothing today: the others' files are merged and sent all the same.
+TEST_F(LeagueOverBinkdTest, AnOddlyNamedFileInAnInboxDoesNotStopTheMerge) {
+  const std::string odd = "PR-3.DAT\n";
+  std::ofstream(Inbox(3) / odd) << "not a league file";
+  ASSERT_NO_FATAL_FAILURE(Send(2, NodeRecord(2, "BO", 9500, 2)));
+  ASSERT_TRUE(WaitForFile(Inbox(2) / "PR-2.DAT", 10)) << Logs();
+
+  ASSERT_EQ(Merge("1996-04-02 05:00:00"), 0);
+  EXPECT_EQ(Master(), std::vector<std::string>{"BO 9500"});
+  EXPECT_EQ(FilesIn(Inbox(3)), std::vector<std::string>{odd}) << "not ours: left alone";
+  ASSERT_TRUE(AtEveryMember("MASTER.PR"));
 }
 
 }  // namespace
