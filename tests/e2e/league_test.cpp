@@ -331,7 +331,7 @@ TEST(LeagueOverBinkdTest, NodeFilesReachTheMergingBbsAndTheMasterFileComesBack) 
   const std::filesystem::path door = den.dir.Path() / "pip-rush-at-a-date";
   {
     std::ofstream(door) << "#!/bin/sh\nexport LD_PRELOAD='" << DoorPreload(preload) << "'\nexec '"
-                        << PIP_RUSH_BINARY << "' \"$@\"\n";
+                        << DoorBinary() << "' \"$@\"\n";
   }
   std::filesystem::permissions(door, std::filesystem::perms::owner_all);
   const std::string merge = "PIP_RUSH=" + door.string() +
