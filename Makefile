@@ -9,7 +9,8 @@
 # make dist: the release archives for x86-64, arm64 and armhf, and their SHA256SUMS, in dist/.
 # make deb: a Debian package for each of them, in dist/.
 # make test-cross: each release build's unit tests and end-to-end tests under qemu-user, and
-#   its archive and package unpacked and played (CROSS_ARCHES="arm64" for fewer).
+#   its archive and package unpacked and played (CROSS_ARCHES="arm64" for fewer targets,
+#   E2E_FILTER="Suite.*" for fewer end-to-end tests).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
@@ -113,12 +114,13 @@ cross-deps:
 	  PACKAGES="$(PACKAGES) binutils $(foreach a,$(CROSS_ARCHES),$(CROSS_PACKAGES_$(a)))"
 
 # release-ARCH: the door of one release target, fully static, and its data files, in
-# build-ARCH; with TESTS=1 also its unit tests and the same door linked dynamically.
+# build-ARCH; with TESTS=1 also its unit tests and the same door linked dynamically. Optimised
+# as the native build is, without its debugging information: the archives ship stripped.
 $(addprefix release-,$(CROSS_ARCHES)): release-%: cross-deps
 	cmake -S . -B $(call RELEASE_BUILD,$*) --toolchain cmake/$(triplet_$*).cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIP_RUSH_STATIC=ON >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DPIP_RUSH_STATIC=ON >/dev/null
 	cmake --build $(call RELEASE_BUILD,$*) -j $(JOBS) \
-	  --target pip-rush door-data $(if $(TESTS),unit_tests pip-rush-dynamic)
+	  --target pip-rush door-data $(if $(TESTS),unit_tests pip-rush-dynamic static-name-lookup)
 	tools/check_release_door.sh $(call RELEASE_BUILD,$*)/pip-rush
 
 dist: $(addprefix release-,$(CROSS_ARCHES))
@@ -132,7 +134,7 @@ deb: $(addprefix release-,$(CROSS_ARCHES))
 # qemu-user); the unit tests run under qemu-user through ctest.
 test-cross: build
 	@$(MAKE) --no-print-directory dist deb TESTS=1
-	$(foreach a,$(CROSS_ARCHES),tools/test_cross.sh $(a) $(call RELEASE_BUILD,$(a)) $(BUILD) $(VERSION) $(DIST) &&) true
+	$(foreach a,$(CROSS_ARCHES),JOBS=$(JOBS) E2E_FILTER="$(E2E_FILTER)" tools/test_cross.sh $(a) $(call RELEASE_BUILD,$(a)) $(BUILD) $(VERSION) $(DIST) &&) true
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz $(SANITIZE_BUILD) $(foreach a,$(CROSS_ARCHES),$(call RELEASE_BUILD,$(a)))

@@ -28,8 +28,8 @@ TEST(ReleaseTest, TheInstalledPackagesNewDoorDirectoryPlaysALocalVisit) {
   if (!root || !*root) GTEST_SKIP() << "PIP_RUSH_INSTALLED_ROOT names no installed package";
   const std::filesystem::path installed(root);
   DoorDir dir;
-  const char* shipped[] = {"PIP-RUSH.SLB", "PIP-RUSH.ANS", "PIP-RUSH.ASC", "PIP-RUSH.HPS",
-                           "INTERBBS.TXT", "league-ftn.sh"};
+  const char* shipped[] = {"PIP-RUSH.SLB", "PIP-RUSH.ANS", "PIP-RUSH.ASC",
+                           "PIP-RUSH.HPS", "INTERBBS.TXT", "league-ftn.sh"};
   for (const char* name : shipped)
     if (dir.Exists(name)) dir.Remove(name);  // the package's own copies, not the build's
 
