@@ -6,6 +6,11 @@
 #   play with telnet -8 localhost 2323, watch with (cd build/host && ../pip-rush WATCH).
 # make soak: the long runs of the multi-node and crash tests (16 nodes x 200 visits, 100 kills).
 # make screenshots: plays through the test host and renders what the caller saw to docs/.
+# make dist: the release archives for x86-64, arm64 and armhf, and their SHA256SUMS, in dist/.
+# make deb: a Debian package for each of them, in dist/.
+# make test-cross: each release build's unit tests and end-to-end tests under qemu-user, and
+#   its archive and package unpacked and played (CROSS_ARCHES="arm64" for fewer targets,
+#   E2E_FILTER="Suite.*" for fewer end-to-end tests).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
@@ -14,11 +19,29 @@ FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
 SCREENSHOT_PACKAGES := ansilove
 BENCH_PACKAGES := hyperfine python3
 SANITIZE_BUILD ?= $(BUILD)-sanitize
+# The release targets: each with its GNU triplet (and toolchain file cmake/TRIPLET.cmake), its
+# Debian architecture and the Debian packages that build it and run its tests.
+CROSS_ARCHES ?= x86_64 arm64 armhf
+VERSION := $(shell sed -n 's/^project.pip_rush VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+triplet_x86_64 := x86_64-linux-gnu
+triplet_arm64 := aarch64-linux-gnu
+triplet_armhf := arm-linux-gnueabihf
+debarch_x86_64 := amd64
+debarch_arm64 := arm64
+debarch_armhf := armhf
+CROSS_PACKAGES_x86_64 := zlib1g-dev
+CROSS_PACKAGES_arm64 := g++-aarch64-linux-gnu qemu-user-static libstdc++6:arm64 \
+  libtelnet-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 libfaketime:arm64
+CROSS_PACKAGES_armhf := g++-arm-linux-gnueabihf qemu-user-static libstdc++6:armhf \
+  libtelnet-dev:armhf zlib1g-dev:armhf libgtest-dev:armhf libfaketime:armhf
+RELEASE_BUILD = $(BUILD)-$(1)
+DIST ?= dist
 HOST_ARGS ?=
 # The door, the message tools and the data it ships: no tests, benchmarks or fuzzers.
 PLAY_TARGETS := pip-rush slb-compile slb-list door-data
 
-.PHONY: all deps configure build door play test test-sanitized soak bench fuzz host screenshots clean
+.PHONY: all deps configure build door play test test-sanitized soak bench fuzz host screenshots clean \
+        cross-deps dist deb test-cross $(addprefix release-,$(CROSS_ARCHES))
 
 all: build
 
@@ -80,5 +103,38 @@ fuzz:
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
 	tools/run_fuzzers.sh $(BUILD)-fuzz $${FUZZ_SECONDS:-60}
 
+# The foreign architectures are added to dpkg before their packages can be installed.
+cross-deps:
+	@for arch in $(filter-out x86_64,$(CROSS_ARCHES)); do \
+	  dpkg --print-foreign-architectures | grep -qx $$arch && continue; \
+	  if [ "$$(id -u)" != 0 ]; then echo "Please run as root: dpkg --add-architecture $$arch"; exit 1; fi; \
+	  dpkg --add-architecture $$arch; \
+	done
+	@$(MAKE) --no-print-directory deps \
+	  PACKAGES="$(PACKAGES) binutils $(foreach a,$(CROSS_ARCHES),$(CROSS_PACKAGES_$(a)))"
+
+# release-ARCH: the door of one release target, fully static, and its data files, in
+# build-ARCH; with TESTS=1 also its unit tests and the same door linked dynamically. Optimised
+# as the native build is, without its debugging information: the archives ship stripped.
+$(addprefix release-,$(CROSS_ARCHES)): release-%: cross-deps
+	cmake -S . -B $(call RELEASE_BUILD,$*) --toolchain cmake/$(triplet_$*).cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DPIP_RUSH_STATIC=ON >/dev/null
+	cmake --build $(call RELEASE_BUILD,$*) -j $(JOBS) \
+	  --target pip-rush door-data $(if $(TESTS),unit_tests pip-rush-dynamic static-name-lookup)
+	tools/check_release_door.sh $(call RELEASE_BUILD,$*)/pip-rush
+
+dist: $(addprefix release-,$(CROSS_ARCHES))
+	$(foreach a,$(CROSS_ARCHES),tools/release.sh archive $(call RELEASE_BUILD,$(a)) $(a) $(VERSION) $(DIST) &&) \
+	tools/release.sh sums $(DIST)
+
+deb: $(addprefix release-,$(CROSS_ARCHES))
+	$(foreach a,$(CROSS_ARCHES),tools/release.sh deb $(call RELEASE_BUILD,$(a)) $(debarch_$(a)) $(VERSION) $(DIST) &&) true
+
+# The native build's end-to-end harness drives each foreign door (binfmt_misc hands it to
+# qemu-user); the unit tests run under qemu-user through ctest.
+test-cross: build
+	@$(MAKE) --no-print-directory dist deb TESTS=1
+	$(foreach a,$(CROSS_ARCHES),JOBS=$(JOBS) E2E_FILTER="$(E2E_FILTER)" tools/test_cross.sh $(a) $(call RELEASE_BUILD,$(a)) $(BUILD) $(VERSION) $(DIST) &&) true
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-fuzz $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(BUILD)-fuzz $(SANITIZE_BUILD) $(foreach a,$(CROSS_ARCHES),$(call RELEASE_BUILD,$(a)))

@@ -17,7 +17,8 @@ namespace pr {
 inline constexpr const char* kGameTitle = "Pip-Rush";
 inline constexpr const char* kFileBase = "PIP-RUSH";
 inline constexpr const char* kShortForm = "PR";
-inline constexpr const char* kVersion = "2.2";
+// The project's VERSION in CMakeLists.txt, the one place it is set.
+inline constexpr const char* kVersion = PIP_RUSH_VERSION;
 inline constexpr const char* kCreditLine = "A Pip-Rush production for BBS sysops everywhere";
 
 // The configuration file's values.

@@ -80,7 +80,19 @@ std::string ExitStatus::Describe() const {
 
 void PrintTo(const ExitStatus& status, std::ostream* out) { *out << status.Describe(); }
 
+const std::string& DoorBinary() {
+  static const std::string program = [] {
+    const char* chosen = std::getenv("PIP_RUSH_DOOR");
+    return std::string(chosen && *chosen ? chosen : PIP_RUSH_BINARY);
+  }();
+  return program;
+}
+
+bool DoorIsOverridden() { return DoorBinary() != PIP_RUSH_BINARY; }
+
 std::string FakeTimeLibrary() {
+  // Debian's multiarch layout, where $LIB is lib/<the door's triplet>.
+  if (DoorIsOverridden()) return "/usr/$LIB/faketime/libfaketime.so.1";
   for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
                            "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
                            "/usr/lib/faketime/libfaketime.so.1",
@@ -259,7 +271,7 @@ void DoorProcess::ExecChild(int callerSlave) {
       // Preloaded directly, the door is this very process: its exit status and its CPU time
       // are its own, not a wrapper's.
       setenv("LD_PRELOAD",
-             (options_.program == PIP_RUSH_BINARY ? DoorPreload(library) : library).c_str(), 1);
+             (options_.program == DoorBinary() ? DoorPreload(library) : library).c_str(), 1);
       setenv("FAKETIME", ("@" + options_.fakeTime).c_str(), 1);
       // The monotonic clock runs with the faked one: the door measures inactivity on it.
       unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");

@@ -87,6 +87,12 @@ class CallerDevice {
   std::string slavePath_;
 };
 
+// The door under test: the program PIP_RUSH_DOOR names (another build of it, such as a
+// release or one of another processor that binfmt_misc hands to qemu-user), else this build's.
+const std::string& DoorBinary();
+// The door under test is not this build's.
+bool DoorIsOverridden();
+
 struct DoorOptions {
   std::filesystem::path dir;       // the working directory
   std::vector<std::string> args;   // the command tail, word by word
@@ -100,7 +106,7 @@ struct DoorOptions {
   // What the program's terminal shows: the door's console mirrors as UTF-8; a telnet client
   // passes the door's CP437 on as it is.
   TerminalScreen::Encoding screenEncoding = TerminalScreen::Encoding::kUtf8;
-  std::string program = PIP_RUSH_BINARY;
+  std::string program = DoorBinary();
   // The size of the sysop's terminal.
   int rows = 25;
   int cols = 80;
@@ -245,7 +251,8 @@ bool ProcessWaitsForRoomOn(pid_t pid, int fd);
 std::vector<std::string> SplitKeys(std::string_view keys);
 
 // The libfaketime library preloaded for a fixed start time, or empty when only the faketime
-// command is installed.
+// command is installed. For a door of PIP_RUSH_DOOR, the copy of the door's own processor:
+// the dynamic loader puts its multiarch directory for $LIB.
 std::string FakeTimeLibrary();
 // The LD_PRELOAD list that puts the library under the door itself: in a sanitizer build the
 // sanitizer's runtime must come first. Only for the door: a shell hangs with that runtime.

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "door_process.h"
+
 namespace pr::e2e {
 
 namespace {
@@ -30,8 +32,8 @@ Clock::time_point After(double seconds) {
 HostProcess::HostProcess(const std::filesystem::path& door, std::vector<std::string> args) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> words{PIP_RUSH_HOST,   "--door", door.string(), "--program",
-                                 PIP_RUSH_BINARY, "--port", "0",           "--once"};
+  std::vector<std::string> words{PIP_RUSH_HOST, "--door", door.string(), "--program",
+                                 DoorBinary(),  "--port", "0",           "--once"};
   words.insert(words.end(), args.begin(), args.end());
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");

@@ -290,7 +290,7 @@ TEST(LeagueFtnTest, AMergeWhoseRunFailsSendsNothingAndSaysWhy) {
   const auto inbox = den.dir.Path() / "from2";
   std::filesystem::create_directories(inbox);
   const int status =
-      Shell("PIP_RUSH=" + std::string(PIP_RUSH_BINARY) + " " + Script() + " merge " +
+      Shell("PIP_RUSH=" + DoorBinary() + " " + Script() + " merge " +
             den.dir.Path().string() + " " + out.string() + " 2,1:1/2," + inbox.string() +
             " </dev/null >/dev/null 2>" + (den.dir.Path() / "event.err").string());
   ASSERT_TRUE(WIFEXITED(status));
@@ -423,7 +423,7 @@ class LeagueOverBinkdTest : public testing::Test {
     const std::filesystem::path door = den.dir.Path() / "pip-rush-at-a-date";
     if (!std::filesystem::exists(door)) {
       std::ofstream(door) << "#!/bin/sh\nexport LD_PRELOAD='" << DoorPreload(preload) << "'\nexec '"
-                          << PIP_RUSH_BINARY << "' \"$@\"\n";
+                          << DoorBinary() << "' \"$@\"\n";
       std::filesystem::permissions(door, std::filesystem::perms::owner_all);
     }
     const int status = Shell(

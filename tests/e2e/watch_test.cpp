@@ -392,7 +392,7 @@ TEST_F(WatchTest, AnotherUserIsToldPermissionDenied) {
     DoorOptions options = DoorIn(dir, {}, "");
     options.program = "setpriv";
     options.args = {"--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
-                    "--clear-groups", PIP_RUSH_BINARY};
+                    "--clear-groups", DoorBinary()};
     options.args.insert(options.args.end(), args.begin(), args.end());
     return std::make_unique<DoorProcess>(options);
   };
