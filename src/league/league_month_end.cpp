@@ -1,5 +1,6 @@
 #include "league/league_month_end.h"
 
+#include <string>
 #include <vector>
 
 #include "door/file_operation.h"
@@ -7,9 +8,9 @@
 
 namespace pr {
 
-void LeagueMonthEnd(Door& door) {
+void NameLeagueChampion(Door& door, const std::string& masterName) {
   const std::vector<NodeScoreRecord> records = FileOperation(door, [&] {
-    auto master = door.os.files.Open(kMasterFileName, OpenMode::kReadWrite, OpenKind::kShared,
+    auto master = door.os.files.Open(masterName, OpenMode::kReadWrite, OpenKind::kShared,
                                      door.config.multiNode);
     return DecodeScoreRecords(master->ReadAll());
   });
@@ -17,5 +18,7 @@ void LeagueMonthEnd(Door& door) {
   const auto lines = LeagueChampionLines(SortByScore(records).front());
   WriteLeagueTextAnew(door, kLeagueChampionFileName, {lines.begin(), lines.end()});
 }
+
+void LeagueMonthEnd(Door& door) { NameLeagueChampion(door, kMasterFileName); }
 
 }  // namespace pr

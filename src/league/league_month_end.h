@@ -2,6 +2,8 @@
 // league champion of the month that ended.
 #pragma once
 
+#include <string>
+
 #include "door/door.h"
 
 namespace pr {
@@ -10,5 +12,8 @@ namespace pr {
 // empty master file leaves the champion of the month before. Runs whether or not the league
 // is active.
 void LeagueMonthEnd(Door& door);
+// The same from the master file named (created empty when missing): MASTER.PR, or a month's
+// archive that merged node files of its month after the close.
+void NameLeagueChampion(Door& door, const std::string& masterName);
 
 }  // namespace pr

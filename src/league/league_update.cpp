@@ -4,11 +4,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/file_operation.h"
 #include "league/league_files.h"
 #include "league/league_log.h"
 #include "league/league_merge.h"
+#include "league/league_month_end.h"
+#include "standings/maintenance.h"
 #include "standings/player_file.h"
 #include "term/formatting.h"
 #include "term/output.h"
@@ -53,12 +56,13 @@ void RebuildMemberFile(Door& door, const std::vector<LeagueMember>& members) {
   });
 }
 
-// The records of every node file merged, in order, into the master file, which is read once
-// and written once. It is held from the read to the write, so that two runs never both append
-// the same player; run again after a conflict, it gives the same file.
-void MergeIntoMaster(Door& door, const std::string& nodeRecords) {
+// The records of every node file merged, in order, into the master file named (MASTER.PR or
+// a month's archive), which is read once and written once. It is held from the read to the
+// write, so that two runs never both append the same player; run again after a conflict, it
+// gives the same file.
+void MergeIntoMaster(Door& door, const std::string& masterName, const std::string& nodeRecords) {
   FileOperation(door, [&] {
-    auto master = door.os.files.Open(kMasterFileName, OpenMode::kReadWrite, OpenKind::kExclusive,
+    auto master = door.os.files.Open(masterName, OpenMode::kReadWrite, OpenKind::kExclusive,
                                      door.config.multiNode);
     // The merged file is never shorter than the file read, so one write replaces it whole.
     master->WriteAt(0, MergeScoreRecords(master->ReadAll(), nodeRecords));
@@ -74,25 +78,42 @@ std::optional<std::string> LengthFault(std::string_view bytes) {
          FormatThousands(std::to_string(kMostPlayers)) + ")";
 }
 
-// Adds member n's node file to the records to merge when it is there, whole and of this
-// month. Returns whether it was added.
-bool GatherNodeFile(Door& door, int n, const LeagueMember& member, int month,
-                    std::string& nodeRecords) {
-  const std::string name = NodeFileName(n);
-  const std::optional<std::string> bytes = ReadLeagueBytes(door, name, OpenKind::kShared);
-  if (!bytes) return false;
-  // A node file left from another month is not merged.
-  if (bytes->size() >= 2 && DecodeNodeScoreRecord(*bytes).month != month) return false;
-  std::optional<std::string> fault = LengthFault(*bytes);
-  if (!fault) fault = NodeFileFault(*bytes, member);
+// A member's node file as it was found, before the month close deletes it.
+struct NodeFile {
+  size_t member = 0;  // 1 on
+  std::string name;
+  std::string bytes;
+  int month = 0;  // of its first record
+};
+
+std::vector<NodeFile> ReadNodeFiles(Door& door, size_t members, int thisMonth) {
+  std::vector<NodeFile> found;
+  for (size_t n = 1; n <= members; ++n) {
+    const std::string name = NodeFileName(static_cast<int>(n));
+    std::optional<std::string> bytes = ReadLeagueBytes(door, name, OpenKind::kShared);
+    if (!bytes) continue;
+    // Too short for a month, it is taken for this month's and reported as damaged.
+    const int month = bytes->size() >= 2 ? DecodeNodeScoreRecord(*bytes).month : thisMonth;
+    found.push_back({n, name, std::move(*bytes), month});
+  }
+  return found;
+}
+
+// Adds the node file to the records to merge when it is whole; reports it otherwise.
+bool GatherNodeFile(Door& door, const NodeFile& file, const LeagueMember& member,
+                    const std::string& into, std::string& nodeRecords) {
+  std::optional<std::string> fault = LengthFault(file.bytes);
+  if (!fault) fault = NodeFileFault(file.bytes, member);
   if (fault) {
-    Report(door, name + " is damaged and was not merged:", *fault);
+    Report(door, file.name + " is damaged and was not merged:", *fault);
     return false;
   }
-  PrintLine(door, "Processing " + name);
-  nodeRecords += *bytes;
+  PrintLine(door, "Processing " + file.name + into);
+  nodeRecords += file.bytes;
   return true;
 }
+
+int MonthBefore(int month) { return month == 1 ? 12 : month - 1; }
 
 }  // namespace
 
@@ -112,23 +133,51 @@ void RunLeagueUpdate(Door& door) {
   }
   RebuildMemberFile(door, league.members);
 
-  const LocalTime now = door.os.clock.Now();
-  bool merged = false;
-  std::string nodeRecords;
-  for (size_t n = 1; n <= league.members.size(); ++n) {
-    if (GatherNodeFile(door, static_cast<int>(n), league.members[n - 1], now.month, nodeRecords))
-      merged = true;
+  // The node files are read before the standings' month is closed, which deletes them: those
+  // of the month that ended still go into its archive.
+  const std::vector<NodeFile> nodeFiles =
+      ReadNodeFiles(door, league.members.size(), door.os.clock.Now().month);
+  const MonthClose close = CloseEndedMonth(door);
+  if (close == MonthClose::kBusy) {
+    Report(door, "The month's close is unfinished: no node file was merged.",
+           "Another node's maintenance did not end within 15 seconds");
+    return;
   }
-  if (!merged) {
+  if (close == MonthClose::kClosed) PrintLine(door, "Last month's standings were closed.");
+
+  const LocalTime now = door.os.clock.Now();
+  const int lastMonth = MonthBefore(now.month);
+  const std::string archive = MasterArchiveName(lastMonth);
+  // Last month's files join the archive its close made; without standings there is none.
+  const bool archiveOpen = close != MonthClose::kNoStandings && door.os.files.Exists(archive);
+  std::string nodeRecords, lastMonthRecords;
+  for (const NodeFile& file : nodeFiles) {
+    const LeagueMember& member = league.members[file.member - 1];
+    // A node file left from an older month is not merged.
+    if (file.month == now.month)
+      GatherNodeFile(door, file, member, "", nodeRecords);
+    else if (file.month == lastMonth && archiveOpen)
+      GatherNodeFile(door, file, member, " into " + archive, lastMonthRecords);
+  }
+  if (nodeRecords.empty() && lastMonthRecords.empty()) {
     PrintLine(door, " ");
     PrintLine(door, " ");
     PrintLine(door, "There were no Node Files to process");
     PrintLine(door, "The Master Score File was Not Updated");
     return;
   }
-  MergeIntoMaster(door, nodeRecords);
-  PrintLine(door, " ");
-  PrintLine(door, "Master Score File Updated.");
+  if (!lastMonthRecords.empty()) {
+    MergeIntoMaster(door, archive, lastMonthRecords);
+    NameLeagueChampion(door, archive);
+    PrintLine(door, " ");
+    PrintLine(door, archive + " Updated, and last month's champion in " +
+                        kLeagueChampionFileName + " with it.");
+  }
+  if (!nodeRecords.empty()) {
+    MergeIntoMaster(door, kMasterFileName, nodeRecords);
+    PrintLine(door, " ");
+    PrintLine(door, "Master Score File Updated.");
+  }
   WriteLeagueTextAnew(door, kTimeStampFileName,
                       {DateText(now) + " " + TimeHms(WholeSecond(now.secondOfDay))});
 }

@@ -1,5 +1,7 @@
-// The league processing of the "IBBS" run: the member file rebuilt from the league file and
-// this month's node files merged into the master score file.
+// The league processing of the "IBBS" run: the member file rebuilt from the league file, the
+// standings' month closed when it has ended, and each node file merged into the master file
+// of its own month: this month's into MASTER.PR, last month's into the archive its close
+// made (with last month's league champion named anew from it).
 #pragma once
 
 #include "door/door.h"

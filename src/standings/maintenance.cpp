@@ -187,7 +187,6 @@ struct CloseHold {
 };
 
 std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
-std::string MasterArchiveName(int month) { return "MASTER." + std::to_string(month); }
 
 // From the sorted file in place to the commit: the archives, the deletions, then the
 // champions record that says the month is closed. A close cut short resumes here.
@@ -262,7 +261,8 @@ void ResumeClose(Door& door) {
   });
 }
 
-void DayOrMonthStep(Door& door, const LocalTime& today) {
+// Whether this step closed a month (resumed closes and closes by other nodes not counted).
+bool DayOrMonthStep(Door& door, const LocalTime& today, bool withCaller) {
   if (door.os.files.Exists(kClosedChampionsFile)) ResumeClose(door);
   if (SameMonth(ReadChampions(door), today)) {
     FileOperation(door, [&] {
@@ -271,21 +271,46 @@ void DayOrMonthStep(Door& door, const LocalTime& today) {
       champions.lastMaintenanceDay = static_cast<int16_t>(today.day);
       WriteChampions(*file, champions);
     });
-    return;
+    return false;
   }
-  // The caller's visit belongs to the month he signed in for, also when it turned during
-  // the visit: his record goes into that month's file before the close, and the close takes
-  // it with the month. Nothing of the visit is written into the next month's files after it.
-  SavePlayer(door);
-  ShowMessage(door, kMsgNewMonth, true);
-  // The caller reads why he waits while the month closes, not after.
-  FlushOutput(door);
+  if (withCaller) {
+    // The caller's visit belongs to the month he signed in for, also when it turned during
+    // the visit: his record goes into that month's file before the close, and the close
+    // takes it with the month. Nothing of the visit is written into the next month's files
+    // after it.
+    SavePlayer(door);
+    ShowMessage(door, kMsgNewMonth, true);
+    // The caller reads why he waits while the month closes, not after.
+    FlushOutput(door);
+  }
   std::optional<CloseHold> hold = FileOperation(door, [&] { return BeginClose(door, today); });
   if (hold) FinishClose(door, hold->month);
   door.visit.playerRecNo = 0;
+  return hold.has_value();
+}
+
+// The marker taken, the step run on the date read under it, the marker let go.
+template <class Step>
+bool UnderMarker(Door& door, Step step) {
+  std::unique_ptr<File> marker;
+  if (door.config.multiNode && !(marker = TakeMarker(door))) return false;
+  // The files and the date once the marker is ours: another node may have started the game
+  // or closed the month meanwhile. Starting afresh again would delete the players it has
+  // taken in since, and a date read before the wait would close the new month again.
+  step(door.os.clock.Now());
+  // Removed while still held, so that no node takes a marker on its way out for a stale one.
+  if (marker) RemoveIfThere(door, kMarkerFile);
+  return true;
+}
+
+bool LooksAfterToday(Door& door, const LocalTime& today) {
+  return door.os.files.Exists(kChampionsFileName) && LooksAfter(ReadChampions(door), today) &&
+         !door.os.files.Exists(kClosedChampionsFile);
 }
 
 }  // namespace
+
+std::string MasterArchiveName(int month) { return "MASTER." + std::to_string(month); }
 
 bool LooksAfter(const ChampionRecord& champions, const LocalTime& today) {
   return champions.lastMaintenanceDay == today.day && SameMonth(champions, today);
@@ -305,23 +330,26 @@ std::string EncodeResultRecord(const PlayerRecord& player, int recNo,
 }
 
 bool TryMaintenance(Door& door) {
-  const LocalTime today = door.os.clock.Now();
   door.visit.leagueActive = door.os.files.Exists(kLeagueFile);
-  if (door.os.files.Exists(kChampionsFileName) && LooksAfter(ReadChampions(door), today) &&
-      !door.os.files.Exists(kClosedChampionsFile))
-    return true;
-  std::unique_ptr<File> marker;
-  if (door.config.multiNode && !(marker = TakeMarker(door))) return false;
-  // The files and the date once the marker is ours: another node may have started the game
-  // or closed the month meanwhile. Starting afresh again would delete the players it has
-  // taken in since, and a date read before the wait would close the new month again.
-  if (!door.os.files.Exists(kChampionsFileName))
-    StartAfresh(door, door.os.clock.Now());
-  else
-    DayOrMonthStep(door, door.os.clock.Now());
-  // Removed while still held, so that no node takes a marker on its way out for a stale one.
-  if (marker) RemoveIfThere(door, kMarkerFile);
-  return true;
+  if (LooksAfterToday(door, door.os.clock.Now())) return true;
+  return UnderMarker(door, [&](const LocalTime& today) {
+    if (!door.os.files.Exists(kChampionsFileName))
+      StartAfresh(door, today);
+    else
+      DayOrMonthStep(door, today, true);
+  });
+}
+
+MonthClose CloseEndedMonth(Door& door) {
+  // A game not begun is left to its first caller, who starts it afresh.
+  if (!door.os.files.Exists(kChampionsFileName)) return MonthClose::kNoStandings;
+  if (LooksAfterToday(door, door.os.clock.Now())) return MonthClose::kOpen;
+  bool closed = false;
+  if (!UnderMarker(door, [&](const LocalTime& today) {
+        closed = DayOrMonthStep(door, today, false);
+      }))
+    return MonthClose::kBusy;
+  return closed ? MonthClose::kClosed : MonthClose::kOpen;
 }
 
 void RunMaintenance(Door& door) {

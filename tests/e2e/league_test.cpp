@@ -90,25 +90,34 @@ struct Bbs {
     door.Send("N");
     EXPECT_TRUE(door.ExitsCleanly()) << name;
   }
+  struct StandingsScreen {
+    std::string champion;  // last month's league champion: "NAME SCORE"
+    std::vector<std::string> listed;
+  };
   // The league standings screen from the opening menu: the players listed, in order, as
   // "NAME SCORE BBS".
   std::vector<std::string> Standings(const std::string& time = "1996-04-02 09:00:00") {
-    std::vector<std::string> listed;
+    return ShowStandings(time).listed;
+  }
+  StandingsScreen ShowStandings(const std::string& time) {
+    StandingsScreen shown;
     DoorProcess door(Caller("VIEWER", time));
     EXPECT_TRUE(WaitForOpeningMenu(door, dir));
     door.Send("2");
     EXPECT_TRUE(door.WaitFor(Sample(dir, 61)));
     door.Send("3");
     EXPECT_TRUE(door.WaitFor("Press Any Key to continue"));
+    shown.champion =
+        TrimmedText(door.Screen(), 5, 8, 20) + " " + TrimmedText(door.Screen(), 5, 31, 11);
     for (int row = 10; row <= 21; ++row) {
       const std::string name = TrimmedText(door.Screen(), row, 8, 20);
       if (name.empty()) break;
-      listed.push_back(name + " " + TrimmedText(door.Screen(), row, 28, 11) + " " +
-                       TrimmedText(door.Screen(), row, 53, 25));
+      shown.listed.push_back(name + " " + TrimmedText(door.Screen(), row, 28, 11) + " " +
+                             TrimmedText(door.Screen(), row, 53, 25));
     }
     door.Send(keys::kF10);
     EXPECT_TRUE(door.ExitsCleanly());
-    return listed;
+    return shown;
   }
   std::vector<NodeScoreRecord> NodeFile() const {
     return DecodeScoreRecords(dir.Read(NodeFileName(member)));
@@ -196,6 +205,91 @@ TEST(LeagueTest, ThreeBbsesMergeIntoOneLeagueAndItsMonthEndNamesTheChampion) {
   LeagueMonthEnd(door);
   EXPECT_EQ(den.dir.Read("IBBS.CHP"),
             PadOrCut("BO", 20) + "\r\n9,500\r\n2\r\nTHE ROLLING BONES\r\n");
+}
+
+// Copies a file from one door directory to another, as the league's carriage does.
+void Carry(const Bbs& from, const Bbs& to, const std::string& name) {
+  to.dir.Write(name, from.dir.Read(name));
+}
+
+std::vector<std::string> Scores(const std::string& masterFile) {
+  std::vector<std::string> scores;
+  for (const NodeScoreRecord& r : SortByScore(DecodeScoreRecords(masterFile)))
+    scores.push_back(Trim(r.playerName) + " " + std::to_string(WholeScore(r.score)));
+  return scores;
+}
+
+// The month turn on the schedule of the sysop's guide: April's last node file reaches the
+// merging BBS after midnight, and a member's first caller of May has begun a May node file
+// by the time the merging BBS merges at 05:00, before its own first caller of May.
+TEST(LeagueTest, TheMonthTurnMergesEveryNodeFileIntoTheMasterFileOfItsMonth) {
+  Bbs den(1, {{"ANN", 5000}}), bones(2, {{"BO", 9500}}), eyes(3, {{"CY", 300}});
+  ASSERT_NO_FATAL_FAILURE(den.Leave("Ann", "1996-04-29 12:00:00"));
+  ASSERT_NO_FATAL_FAILURE(bones.Leave("Bo", "1996-04-29 12:10:00"));
+  ASSERT_NO_FATAL_FAILURE(eyes.Leave("Cy", "1996-04-29 12:20:00"));
+  Carry(bones, den, "PR-2.DAT");
+  Carry(eyes, den, "PR-3.DAT");
+  RunIbbs(den.dir, "1996-04-30 05:00:00");
+  ASSERT_EQ(Scores(den.dir.Read("MASTER.PR")),
+            (std::vector<std::string>{"BO 9500", "ANN 5000", "CY 300"}));
+  for (Bbs* member : {&bones, &eyes}) Carry(den, *member, "MASTER.PR");
+
+  // Cy's last visit of April, at 23:50, takes him past everyone; his node file travels at
+  // 00:15.
+  eyes.SetScore(1, 12000);
+  ASSERT_NO_FATAL_FAILURE(eyes.Leave("Cy", "1996-04-30 23:50:00"));
+  Carry(eyes, den, "PR-3.DAT");
+  // The first caller of May on the member Bo's BBS closes its April; Bo begins May with 0,
+  // and that node file travels at 04:00.
+  ASSERT_NO_FATAL_FAILURE(bones.Leave("Bo", "1996-05-01 00:30:00"));
+  ASSERT_EQ(bones.NodeFile().size(), 1u);
+  ASSERT_EQ(bones.NodeFile()[0].month, 5);
+  ASSERT_EQ(bones.NodeFile()[0].score, 0);
+  Carry(bones, den, "PR-2.DAT");
+
+  const std::string shown = RunIbbs(den.dir, "1996-05-01 05:00:00");
+  for (const char* line : {"Processing PR-1.DAT into MASTER.4", "Processing PR-2.DAT",
+                           "Processing PR-3.DAT into MASTER.4", "Master Score File Updated."})
+    EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+  EXPECT_EQ(shown.find("PR-2.DAT into"), std::string::npos) << shown;
+  // The merging BBS's first caller of May, at 08:00, finds its April closed.
+  EXPECT_EQ(den.Standings("1996-05-01 08:00:00"),
+            (std::vector<std::string>{"BO 0 THE ROLLING BONES"}));
+  const std::vector<std::string> april = {"CY 12000", "BO 9500", "ANN 5000"};
+  EXPECT_EQ(Scores(den.dir.Read("MASTER.4")), april);
+  EXPECT_EQ(Scores(den.dir.Read("MASTER.PR")), (std::vector<std::string>{"BO 0"}));
+  const std::string champion = PadOrCut("CY", 20) + "\r\n12,000\r\n2\r\nSNAKE EYES BBS\r\n";
+  EXPECT_EQ(den.dir.Read("IBBS.CHP"), champion);
+
+  // The members' own closes named April's champion from the master file they had; the one
+  // they get back names the league's.
+  EXPECT_EQ(eyes.ShowStandings("1996-05-01 06:00:00").champion, "BO 9,500");
+  for (Bbs* member : {&bones, &eyes}) {
+    for (const char* name : {"IBBS.CHP", "MASTER.PR"}) Carry(den, *member, name);
+    const Bbs::StandingsScreen screen = member->ShowStandings("1996-05-01 09:00:00");
+    EXPECT_EQ(screen.champion, "CY 12,000") << kBoards[member->member - 1];
+    EXPECT_EQ(screen.listed, (std::vector<std::string>{"BO 0 THE ROLLING BONES"}));
+  }
+}
+
+// A merging BBS whose game has not begun (no champions file) merges as ever: the run leaves
+// the start of the game to the first caller, which would delete the node files.
+TEST(LeagueTest, TheRunOnABbsWithoutStandingsMergesAndStartsNoGame) {
+  Bbs den(1, {});
+  den.dir.Remove("PIP-RUSH.CHP");
+  den.dir.Remove("PIP-RUSH.DAT");
+  const std::string node = EncodeNodeScoreRecord({.month = 4,
+                                                  .bbsName = kBoards[1],
+                                                  .playerName = "BO",
+                                                  .score = ToCurrency(9500),
+                                                  .daysPlayed = 2,
+                                                  .localRecNo = 1});
+  den.dir.Write("PR-2.DAT", node);
+  const std::string shown = RunIbbs(den.dir);
+  EXPECT_NE(shown.find("Master Score File Updated."), std::string::npos) << shown;
+  EXPECT_EQ(den.dir.Read("MASTER.PR"), node);
+  EXPECT_EQ(den.dir.Read("PR-2.DAT"), node);
+  EXPECT_FALSE(den.dir.Exists("PIP-RUSH.CHP"));
 }
 
 TEST(LeagueTest, TheRunWithoutALeagueFilePrintsItsNineLinesAndChangesNothing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -324,6 +325,67 @@ TEST_P(MonthCloseTest, ArchivesTheLeaguesMasterFileAndWritesItsChampion) {
 INSTANTIATE_TEST_SUITE_P(Leagues, MonthCloseTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "InALeague" : "OutsideALeague";
+                         });
+
+// Where a node file goes, by the month of its records, on a BBS whose standings are of the
+// clock's month: this month's into MASTER.PR, last month's into the archive its close made
+// (and the league champion named anew from it), any other left out.
+struct MonthCase {
+  const char* name;
+  int year, month;  // the clock's, the 2nd of the month at 05:00
+  int16_t fileMonth;
+  bool standings;  // a champions file of the clock's month
+  const char* archive;  // made before the run; "" for none
+  const char* into;     // where the node file goes; "" when it is left out
+};
+
+const MonthCase kMonthCases[] = {
+    {"ThisMonths", 1996, 5, 5, true, "MASTER.4", "MASTER.PR"},
+    {"LastMonths", 1996, 5, 4, true, "MASTER.4", "MASTER.4"},
+    {"LastYearsDecember", 1997, 1, 12, true, "MASTER.12", "MASTER.12"},
+    {"TwoMonthsOld", 1996, 5, 3, true, "MASTER.3", ""},
+    {"LastMonthsWithoutItsArchive", 1996, 5, 4, true, "", ""},
+    {"LastMonthsWithoutStandings", 1996, 5, 4, false, "MASTER.4", ""},
+};
+
+class NodeFileMonthTest : public LeagueFixture, public testing::WithParamInterface<MonthCase> {};
+
+TEST_P(NodeFileMonthTest, GoesIntoTheMasterFileOfItsMonth) {
+  const MonthCase& c = GetParam();
+  world.clock.Set(c.year, c.month, 2, 5 * 3600.0);
+  if (c.standings)
+    world.dir.Write("PIP-RUSH.CHP",
+                    EncodeChampionRecord(NewChampionRecord(LocalTime{c.year, c.month, 2, 0})));
+  const std::string archived = FileOf({Score("GAMMA BBS", "ZED", 300, 5, c.fileMonth)});
+  if (*c.archive) world.dir.Write(c.archive, archived);
+  WriteLeague();
+  const NodeScoreRecord ann = Score("ALPHA BBS", "ANN", 700, 4, c.fileMonth);
+  world.dir.Write("PR-1.DAT", FileOf({ann}));
+  RunLeagueUpdate(door);
+
+  const std::string into = c.into;
+  EXPECT_EQ(world.dir.Exists("MASTER.PR"), into == "MASTER.PR");
+  if (into == "MASTER.PR") EXPECT_EQ(world.dir.Read("MASTER.PR"), FileOf({ann}));
+  if (*c.archive) {
+    EXPECT_EQ(world.dir.Read(c.archive),
+              into == c.archive ? archived + FileOf({ann}) : archived);
+  }
+  if (!into.empty() && into != "MASTER.PR") {
+    EXPECT_EQ(world.dir.Read("IBBS.CHP"),
+              PadOrCut("ANN", 20) + "\r\n700\r\n4\r\nALPHA BBS\r\n");
+  } else {
+    EXPECT_FALSE(world.dir.Exists("IBBS.CHP"));
+  }
+  const std::vector<std::string> screen = ScreenLines();
+  const bool noneMerged =
+      std::find(screen.begin(), screen.end(), "There were no Node Files to process") !=
+      screen.end();
+  EXPECT_EQ(noneMerged, into.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Months, NodeFileMonthTest, testing::ValuesIn(kMonthCases),
+                         [](const testing::TestParamInfo<MonthCase>& info) {
+                           return info.param.name;
                          });
 
 }  // namespace

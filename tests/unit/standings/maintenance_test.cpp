@@ -407,6 +407,46 @@ TEST_F(MaintenanceTest, AnotherNodesUnfinishedMaintenanceEndsTheVisitAfterFiftee
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.TMP"));
 }
 
+// The league run's close, without a caller: the same close as a visit's, under the same
+// marker, without the caller's message; a game not begun is left alone.
+TEST_F(MaintenanceTest, TheCloseWithoutACallerClosesAnEndedMonthOnly) {
+  world.dir.Write("PR-2.DAT", "node");
+  world.clock.Set(1996, 5, 1, 5 * 3600.0);
+  EXPECT_EQ(CloseEndedMonth(door()), MonthClose::kNoStandings);
+  EXPECT_FALSE(world.dir.Exists("PIP-RUSH.CHP"));
+  EXPECT_TRUE(world.dir.Exists("PR-2.DAT"));
+
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}, {"BOB", 20}}));
+  world.dir.Write("MASTER.PR", "league");
+  world.clock.Set(1996, 4, 30, 20 * 3600.0);
+  EXPECT_EQ(CloseEndedMonth(door()), MonthClose::kOpen);
+  EXPECT_EQ(Champions().lastMaintenanceDay, 30);
+  EXPECT_TRUE(world.dir.Exists("PIP-RUSH.DAT"));
+
+  world.clock.Set(1996, 5, 1, 5 * 3600.0);
+  EXPECT_EQ(CloseEndedMonth(door()), MonthClose::kClosed);
+  EXPECT_EQ(Champions().lastMonthChampion, Padded("BOB"));
+  EXPECT_EQ(Records("PIP-RUSH.4").size(), 2u);
+  EXPECT_EQ(world.dir.Read("MASTER.4"), "league");
+  EXPECT_FALSE(world.dir.Exists("PR-2.DAT"));
+  EXPECT_NE(door().os.console.Screen().At(25, 34).ch, '#') << "the caller's message was shown";
+  EXPECT_EQ(CloseEndedMonth(door()), MonthClose::kOpen);
+}
+
+TEST_F(MaintenanceTest, TheCloseWithoutACallerDoesNothingWhileAnotherNodeHoldsTheMarker) {
+  door().config.multiNode = true;
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}}));
+  auto otherNode = MakePosixFileSystem(world.dir.Path());
+  auto held = otherNode->Open("PIP-RUSH.TMP", OpenMode::kScratch, OpenKind::kExclusive, true);
+  world.clock.Set(1996, 5, 1, 5 * 3600.0);
+  EXPECT_EQ(CloseEndedMonth(door()), MonthClose::kBusy);
+  EXPECT_NEAR(world.clock.Elapsed(), 15, 0.2);
+  EXPECT_EQ(Champions().lastMonthDate, April().lastMonthDate);
+  EXPECT_TRUE(world.dir.Exists("PIP-RUSH.DAT"));
+}
+
 // A marker nobody holds is taken over at once instead of turning every caller away: one left
 // by a node that died during the maintenance, and one without its text (its node died before
 // writing it, or lost the lock to another node and backed off).
