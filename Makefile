@@ -88,7 +88,7 @@ soak: build
 
 # Leaks fail a test too: the door and the tests end with nothing allocated unreachable.
 test-sanitized: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIP_RUSH_SANITIZE=ON >/dev/null
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIP_RUSH_SANITIZE=ON -DPIP_RUSH_BENCH=OFF >/dev/null
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
