@@ -8,9 +8,9 @@
 #       merging BBS, sent the next time the mailer calls it.
 #   league-ftn.sh merge DOOR_DIR OUTBOUND NUMBER,ADDRESS,INBOX ...
 #       The merging BBS's event: takes PR-NUMBER.DAT (and nothing else) from each member's
-#       own inbox, runs "pip-rush IBBS" in DOOR_DIR, and attaches MASTER.PR, WHOSWHO.DAT and
-#       TIMESTMP.DAT for every member (sent when the mailers meet, whichever calls). When the
-#       run fails (a non-zero exit status) it attaches nothing and exits 1.
+#       own inbox, runs "pip-rush IBBS" in DOOR_DIR, and attaches MASTER.PR, WHOSWHO.DAT,
+#       TIMESTMP.DAT and IBBS.CHP for every member (sent when the mailers meet, whichever
+#       calls). When the run fails (a non-zero exit status) it attaches nothing and exits 1.
 #   league-ftn.sh receive DOOR_DIR INBOX
 #       A member's event after a call: puts the league files that came back into DOOR_DIR.
 #   league-ftn.sh share BBS_USER DIR ...
@@ -24,9 +24,10 @@
 # (default: pip-rush on the PATH, else DOOR_DIR/pip-rush or DOOR_DIR/../pip-rush).
 #
 # Of an inbox only the league's own names are read, in any letter case: PR-n.DAT,
-# MASTER.PR, WHOSWHO.DAT, TIMESTMP.DAT, and the mailer's NAME.1, NAME.2 ... that it gives a
-# file which arrives while one of that name is still there. Of several arrivals of one
-# name the newest is taken and the older ones are deleted; any other file is left alone.
+# MASTER.PR, WHOSWHO.DAT, TIMESTMP.DAT, IBBS.CHP, and the mailer's NAME.1, NAME.2 ... that
+# it gives a file which arrives while one of that name is still there. Of several arrivals
+# of one name the newest is taken and the older ones are deleted; any other file is left
+# alone.
 set -eu
 # Plain byte ranges in the name patterns below, whatever the sysop's locale.
 LC_ALL=C
@@ -80,7 +81,7 @@ league_name() { # NAME
       ;;
   esac
   case $league_base in
-    MASTER.PR | WHOSWHO.DAT | TIMESTMP.DAT) return 0 ;;
+    MASTER.PR | WHOSWHO.DAT | TIMESTMP.DAT | IBBS.CHP) return 0 ;;
     PR-[1-9]*.DAT)
       number=${league_base#PR-}
       number=${number%.DAT}
@@ -204,6 +205,12 @@ move_in() { # FROM NAME
   rm -f -- "$1"
 }
 
+# The files the merging BBS sends back to every member. IBBS.CHP goes with every merge: the
+# run that merges last month's late node files into that month's archive names its champion
+# anew, and a member whose own month close named one from the master file it had then gets
+# the league's with the next merge.
+returned="MASTER.PR WHOSWHO.DAT TIMESTMP.DAT IBBS.CHP"
+
 pip_rush() {
   if [ -n "${PIP_RUSH:-}" ]; then
     echo "$PIP_RUSH"
@@ -263,7 +270,7 @@ merge() {
   fi
   for member in "$@"; do
     address=$(echo "$member" | cut -d, -f2)
-    for name in MASTER.PR WHOSWHO.DAT TIMESTMP.DAT; do
+    for name in $returned; do
       found=$(find_name "$door" "$name")
       [ -z "$found" ] || attach_copy "$address" flo "$door/$found" "$name"
     done
@@ -275,7 +282,7 @@ receive() {
   [ $# -eq 1 ] || usage
   inbox=$1
   shared_dir "$inbox"
-  for name in MASTER.PR WHOSWHO.DAT TIMESTMP.DAT; do
+  for name in $returned; do
     take_newest "$inbox" "$name"
     [ -z "$picked" ] || say "received $name"
   done

@@ -188,18 +188,31 @@ struct CloseHold {
 
 std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
 
+// Whether MASTER.PR is already the new month's: on a member BBS, one that came back from the
+// merging BBS after that BBS had closed the month, before this BBS's own close (its records
+// are of the month the close runs in). It is no record of the month closed: it stays as the
+// new month's standings with its time stamp, and last month's league champion came with it.
+bool MasterOfNewMonth(Door& door, int closedMonth, int thisMonth) {
+  if (closedMonth == thisMonth || !door.os.files.Exists(kMasterFile)) return false;
+  const std::string first =
+      OpenFile(door, kMasterFile, OpenMode::kRead, OpenKind::kShared)->ReadAt(0, 2);
+  return first.size() == 2 && GetInt16(first, 0) == thisMonth;
+}
+
 // From the sorted file in place to the commit: the archives, the deletions, then the
 // champions record that says the month is closed. A close cut short resumes here.
-void FinishClose(Door& door, int month) {
+void FinishClose(Door& door, int month, int thisMonth) {
   // An archive is there only once this close has made it (the one of a year ago went before
   // the commit): a player file then is the new month's, begun by a save meanwhile, and a
   // league file one that a league run made meanwhile.
   if (door.os.files.Exists(kPlayerFile) && !door.os.files.Exists(ArchiveName(month)))
     door.os.files.Rename(kPlayerFile, ArchiveName(month));
   RemoveNodeFiles(door);
-  if (door.os.files.Exists(kMasterFile) && !door.os.files.Exists(MasterArchiveName(month)))
-    door.os.files.Rename(kMasterFile, MasterArchiveName(month));
-  RemoveIfThere(door, kTimeStampFile);
+  if (!MasterOfNewMonth(door, month, thisMonth)) {
+    if (door.os.files.Exists(kMasterFile) && !door.os.files.Exists(MasterArchiveName(month)))
+      door.os.files.Rename(kMasterFile, MasterArchiveName(month));
+    RemoveIfThere(door, kTimeStampFile);
+  }
   RemoveIfThere(door, kHandsFile);
   door.os.files.Rename(kClosedChampionsFile, kChampionsFileName);
 }
@@ -232,12 +245,14 @@ std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   // The league closes its month whether or not the BBS is in one, and makes its master file
   // when there is none: that file is archived in place of the same month's of a year ago.
   // Before the commit, so that a resumed close never takes a master file begun since.
-  if (door.league) door.league->MonthEnd(door);
+  const bool newMaster = MasterOfNewMonth(door, hold.month, today.month);
+  if (door.league && !newMaster) door.league->MonthEnd(door);
   // The same month's archives of a year ago, which the close replaces: gone before the
   // commit, so that a resumed close knows its own archives by their being there. Without a
   // master file to archive, the league's archive of a year ago stays.
   RemoveIfThere(door, ArchiveName(hold.month));
-  if (door.os.files.Exists(kMasterFile)) RemoveIfThere(door, MasterArchiveName(hold.month));
+  if (door.os.files.Exists(kMasterFile) && !newMaster)
+    RemoveIfThere(door, MasterArchiveName(hold.month));
   door.os.files.Rename(kSortedFile, kPlayerFile);
   return hold;
 }
@@ -257,7 +272,8 @@ void ResumeClose(Door& door) {
       door.os.files.Remove(kClosedChampionsFile);
       return;
     }
-    FinishClose(door, MonthOf(ReadChampions(door, *champions).lastMonthDate));
+    FinishClose(door, MonthOf(ReadChampions(door, *champions).lastMonthDate),
+                door.os.clock.Now().month);
   });
 }
 
@@ -284,7 +300,7 @@ bool DayOrMonthStep(Door& door, const LocalTime& today, bool withCaller) {
     FlushOutput(door);
   }
   std::optional<CloseHold> hold = FileOperation(door, [&] { return BeginClose(door, today); });
-  if (hold) FinishClose(door, hold->month);
+  if (hold) FinishClose(door, hold->month, today.month);
   door.visit.playerRecNo = 0;
   return hold.has_value();
 }

@@ -618,6 +618,58 @@ TEST_F(LeagueOverBinkdTest, OfTwoArrivalsOfOneFileTheNewerIsTakenAndTheOlderClea
             (std::vector<std::string>{"BO 9,500 THE ROLLING BONES", "ANN 6,000 THE DICE DEN"}));
 }
 
+// The month's turn on the carriage. April's last node file is sent after midnight, and a
+// member's first node file of May with it; the merging BBS merges the one into April's
+// archive, naming April's champion anew, and the other into May's master file. Every member
+// gets that champion: Bo's BBS closed its April before they came, and Cy's, whose first
+// caller of May comes after them, keeps May's master file as May's.
+TEST_F(LeagueOverBinkdTest, AprilsLastScoresSentAfterMidnightReachAprilsArchiveAndEveryMember) {
+  den.dir.Write("PR-1.DAT", EncodeNodeScoreRecord(NodeRecord(1, "ANN", 5000, 1)));
+  ASSERT_NO_FATAL_FAILURE(Send(2, NodeRecord(2, "BO", 9500, 2)));
+  ASSERT_NO_FATAL_FAILURE(Send(3, NodeRecord(3, "CY", 300, 1)));
+  ASSERT_TRUE(WaitForFile(Inbox(2) / "PR-2.DAT", 10)) << Logs();
+  ASSERT_TRUE(WaitForFile(Inbox(3) / "PR-3.DAT", 10)) << Logs();
+  ASSERT_EQ(Merge("1996-04-30 05:00:00"), 0);
+  for (const char* name : {"MASTER.PR", "TIMESTMP.DAT", "WHOSWHO.DAT"})
+    ASSERT_TRUE(AtEveryMember(name));
+  const std::vector<std::string> april = {"BO 9,500 THE ROLLING BONES", "ANN 5,000 THE DICE DEN",
+                                          "CY 300 SNAKE EYES BBS"};
+  for (Bbs* member : {&bones, &eyes}) {
+    ASSERT_NO_FATAL_FAILURE(Receive(member->member));
+    EXPECT_EQ(member->Standings("1996-04-30 12:00:00"), april) << kBoards[member->member - 1];
+  }
+
+  // After midnight: Cy's 23:50 visit of April, and Bo's first of May, which closes April on
+  // his BBS before anything comes back.
+  ASSERT_NO_FATAL_FAILURE(Send(3, NodeRecord(3, "CY", 12000, 2)));
+  EXPECT_EQ(bones.ShowStandings("1996-05-01 00:30:00").champion, "BO 9,500");
+  NodeScoreRecord may = NodeRecord(2, "BO", 0, 1);
+  may.month = 5;
+  ASSERT_NO_FATAL_FAILURE(Send(2, may));
+  ASSERT_TRUE(WaitForFile(Inbox(2) / "PR-2.DAT", 10)) << Logs();
+  ASSERT_TRUE(WaitForFile(Inbox(3) / "PR-3.DAT", 10)) << Logs();
+  ASSERT_EQ(Merge("1996-05-01 05:00:00"), 0);
+  EXPECT_EQ(Scores(den.dir.Read("MASTER.4")),
+            (std::vector<std::string>{"CY 12000", "BO 9500", "ANN 5000"}));
+  EXPECT_EQ(Master(), std::vector<std::string>{"BO 0"});
+  const std::string champion = PadOrCut("CY", 20) + "\r\n12,000\r\n2\r\nSNAKE EYES BBS\r\n";
+  ASSERT_EQ(den.dir.Read("IBBS.CHP"), champion);
+
+  for (const char* name : {"MASTER.PR", "TIMESTMP.DAT", "WHOSWHO.DAT", "IBBS.CHP"})
+    ASSERT_TRUE(AtEveryMember(name));
+  mailers.clear();
+  for (Bbs* member : {&bones, &eyes}) {
+    ASSERT_NO_FATAL_FAILURE(Receive(member->member));
+    const Bbs::StandingsScreen screen = member->ShowStandings("1996-05-01 09:00:00");
+    EXPECT_EQ(screen.champion, "CY 12,000") << kBoards[member->member - 1];
+    EXPECT_EQ(screen.listed, std::vector<std::string>{"BO 0 THE ROLLING BONES"})
+        << kBoards[member->member - 1];
+    EXPECT_EQ(member->dir.Read("IBBS.CHP"), champion) << kBoards[member->member - 1];
+  }
+  EXPECT_FALSE(eyes.dir.Exists("MASTER.4")) << "May's master file is no archive of April";
+  EXPECT_TRUE(eyes.dir.Exists("MASTER.PR"));
+}
+
 // A file of a name the league never uses (here one with a newline in it) lies in the inbox
 // of a member who sent nothing today: the others' files are merged and sent all the same.
 TEST_F(LeagueOverBinkdTest, AnOddlyNamedFileInAnInboxDoesNotStopTheMerge) {

@@ -266,6 +266,39 @@ INSTANTIATE_TEST_SUITE_P(Leagues, ArchiveOfAYearAgoTest, testing::Bool(),
                            return info.param ? "WithALeagueFile" : "WithoutOne";
                          });
 
+// A member's master file whose records are of the month the close runs in came back from
+// the merging BBS after that BBS closed the month: it stays as the new month's, with its
+// time stamp, and the archive of a year ago stays. One of the month closed is archived.
+struct MasterAtClose {
+  int16_t recordMonth;
+  bool kept;
+};
+
+class MasterAtCloseTest : public MaintenanceTest,
+                          public testing::WithParamInterface<MasterAtClose> {};
+
+TEST_P(MasterAtCloseTest, IsArchivedOnlyWhenNotOfTheNewMonth) {
+  const MasterAtClose c = GetParam();
+  WriteChampions(April());
+  world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}}));
+  std::string master(84, ' ');
+  master[0] = static_cast<char>(c.recordMonth);
+  master[1] = '\0';
+  world.dir.Write("MASTER.PR", master);
+  world.dir.Write("MASTER.4", "a year ago");
+  world.dir.Write("TIMESTMP.DAT", "05-02-1996 01:00:00");
+  world.clock.Set(1996, 5, 2, 9 * 3600.0);
+  RunMaintenance(door());
+  EXPECT_EQ(world.dir.Exists("MASTER.PR"), c.kept);
+  EXPECT_EQ(world.dir.Read("MASTER.4"), c.kept ? "a year ago" : master);
+  EXPECT_EQ(world.dir.Exists("TIMESTMP.DAT"), c.kept);
+  EXPECT_EQ(DecodeChampionRecord(world.dir.Read("PIP-RUSH.CHP")).lastMonthDate, "05-02-1996");
+}
+
+INSTANTIATE_TEST_SUITE_P(Months, MasterAtCloseTest,
+                         testing::Values(MasterAtClose{4, false}, MasterAtClose{5, true},
+                                         MasterAtClose{0, false}, MasterAtClose{3, false}));
+
 // The real file layer, where another node holds the marker at this node's first try and
 // does its work (given) before it lets go.
 class BusyWhileWaiting : public FileSystem {
