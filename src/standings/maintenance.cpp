@@ -7,10 +7,12 @@
 #include "door/file_operation.h"
 #include "door/numbers.h"
 #include "door/text.h"
+#include "league/league_files.h"
+#include "league/league_month_end.h"
 #include "platform/errors.h"
 #include "standings/player_file.h"
 #include "standings/ranking.h"
-#include "standings/record_bytes.h"
+#include "door/record_bytes.h"
 #include "term/message_library.h"
 #include "term/output.h"
 
@@ -25,9 +27,6 @@ constexpr const char* kMarkerText = "Temp File For Multi-Node Maintenance.";
 // The month close writes these beside the files they replace; a close cut short leaves them.
 constexpr const char* kSortedFile = "PIP-RUSH.SRT";
 constexpr const char* kClosedChampionsFile = "PIP-RUSH.CHN";
-constexpr const char* kLeagueFile = "LEAGUE.PR";
-constexpr const char* kMasterFile = "MASTER.PR";
-constexpr const char* kTimeStampFile = "TIMESTMP.DAT";
 constexpr const char* kHandsFile = "PIP-RUSH.HND";
 
 constexpr double kMarkerWaitSeconds = 15;
@@ -55,20 +54,9 @@ void RemoveIfThere(Door& door, const std::string& name) {
   if (door.os.files.Exists(name)) door.os.files.Remove(name);
 }
 
-// The league's node score files: "PR" followed by anything and ".DAT", any letter case.
-void RemoveNodeFiles(Door& door) {
-  for (const std::string& name : door.os.files.List()) {
-    const std::string upper = UpperCase(name);
-    if (upper.size() >= 6 && upper.starts_with("PR") && upper.ends_with(".DAT"))
-      door.os.files.Remove(name);
-  }
-}
-
 void StartAfresh(Door& door, const LocalTime& today) {
   RemoveIfThere(door, kPlayerFile);
-  RemoveNodeFiles(door);
-  RemoveIfThere(door, kMasterFile);
-  RemoveIfThere(door, kTimeStampFile);
+  RemoveLeagueMonthFiles(door);
   FileOperation(door, [&] {
     WriteChampions(*OpenChampionsFile(door, OpenKind::kExclusive), NewChampionRecord(today));
   });
@@ -196,10 +184,7 @@ void FinishClose(Door& door, int month) {
   // league file one that a league run made meanwhile.
   if (door.os.files.Exists(kPlayerFile) && !door.os.files.Exists(ArchiveName(month)))
     door.os.files.Rename(kPlayerFile, ArchiveName(month));
-  RemoveNodeFiles(door);
-  if (door.os.files.Exists(kMasterFile) && !door.os.files.Exists(MasterArchiveName(month)))
-    door.os.files.Rename(kMasterFile, MasterArchiveName(month));
-  RemoveIfThere(door, kTimeStampFile);
+  FinishLeagueMonthClose(door, month);
   RemoveIfThere(door, kHandsFile);
   door.os.files.Rename(kClosedChampionsFile, kChampionsFileName);
 }
@@ -229,15 +214,11 @@ std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   hold.sorted = WriteSortedBeside(door, players, closed.order);
   hold.closedChampions =
       WriteBeside(door, kClosedChampionsFile, EncodeChampionRecord(closed.champions));
-  // The league closes its month whether or not the BBS is in one, and makes its master file
-  // when there is none: that file is archived in place of the same month's of a year ago.
-  // Before the commit, so that a resumed close never takes a master file begun since.
-  if (door.league) door.league->MonthEnd(door);
-  // The same month's archives of a year ago, which the close replaces: gone before the
-  // commit, so that a resumed close knows its own archives by their being there. Without a
-  // master file to archive, the league's archive of a year ago stays.
+  // The league closes its month whether or not the BBS is in one. The same month's archives
+  // of a year ago, which the close replaces, go before the commit, so that a resumed close
+  // knows its own archives by their being there.
+  BeginLeagueMonthClose(door, hold.month);
   RemoveIfThere(door, ArchiveName(hold.month));
-  if (door.os.files.Exists(kMasterFile)) RemoveIfThere(door, MasterArchiveName(hold.month));
   door.os.files.Rename(kSortedFile, kPlayerFile);
   return hold;
 }
@@ -310,8 +291,6 @@ bool LooksAfterToday(Door& door, const LocalTime& today) {
 
 }  // namespace
 
-std::string MasterArchiveName(int month) { return "MASTER." + std::to_string(month); }
-
 bool LooksAfter(const ChampionRecord& champions, const LocalTime& today) {
   return champions.lastMaintenanceDay == today.day && SameMonth(champions, today);
 }
@@ -330,7 +309,7 @@ std::string EncodeResultRecord(const PlayerRecord& player, int recNo,
 }
 
 bool TryMaintenance(Door& door) {
-  door.visit.leagueActive = door.os.files.Exists(kLeagueFile);
+  door.visit.leagueActive = door.os.files.Exists(kLeagueFileName);
   if (LooksAfterToday(door, door.os.clock.Now())) return true;
   return UnderMarker(door, [&](const LocalTime& today) {
     if (!door.os.files.Exists(kChampionsFileName))
