@@ -1,7 +1,6 @@
 #include "editor/record_texts.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "door/currency.h"
 #include "door/numbers.h"

@@ -1,6 +1,5 @@
 #include "standings/player_file.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "door/file_operation.h"
