@@ -2,16 +2,16 @@
 # Run as: cmake -DSRC=<src folder> -P check_floors.cmake
 #
 # Each folder of src/ is a floor; a file may include headers of its own floor and of the
-# floors below it. league and editor stand side by side: neither includes the other.
+# floors below it. Floors of one rank stand side by side: neither includes the other.
 set(rank_platform 0)
 set(rank_door 1)
 set(rank_term 2)
-set(rank_standings 3)
-set(rank_game 4)
-set(rank_league 5)
-set(rank_editor 5)
-set(rank_shell 6)
-set(rank_main 7)
+set(rank_league 3)
+set(rank_standings 4)
+set(rank_game 5)
+set(rank_editor 6)
+set(rank_shell 7)
+set(rank_main 8)
 
 if(NOT SRC)
   message(FATAL_ERROR "check_floors: SRC is not set")

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "door/key.h"
-#include "door/league_port.h"
 #include "door/run_end.h"
 #include "platform/platform.h"
 
@@ -137,6 +136,9 @@ struct PlayerRecord {
 };
 
 // The caller's visit: his record and the daily bookkeeping around it.
+// The most players a file holds: the most records the int16 record numbers can name.
+inline constexpr int kMostPlayers = 32767;
+
 struct Visit {
   PlayerRecord record;
   int16_t playerRecNo = 0;
@@ -183,7 +185,6 @@ struct Door {
   Visit visit;
   HandState hand;
   std::unique_ptr<Link> link;  // the caller's line while portOpen
-  LeaguePort* league = nullptr;  // plugged in by the spine
 };
 
 }  // namespace pr

@@ -1,8 +1,8 @@
 #include "editor/record_texts.h"
 
 #include <cstdint>
-#include <cstdlib>
 
+#include "door/currency.h"
 #include "door/numbers.h"
 #include "door/text.h"
 #include "standings/player_file.h"
@@ -12,9 +12,6 @@ namespace pr {
 
 namespace {
 
-constexpr int64_t kCurrencyScale = 10000;
-// The largest whole number a currency field holds.
-constexpr int64_t kMostWholeCurrency = INT64_MAX / kCurrencyScale;
 constexpr size_t kNameWidth = 30;
 constexpr size_t kDateWidth = 10;
 
@@ -42,16 +39,7 @@ constexpr std::array<FieldKind, kFormFieldCount> kFieldKinds = {{
 Kind KindOf(int field) { return kFieldKinds[static_cast<size_t>(field - 1)].kind; }
 bool IsDayField(int field) { return field >= kFirstDayField && field <= kLastDayField; }
 
-// The nearest whole number of a currency value, halves to the even neighbour.
-int64_t WholeOf(int64_t currency) {
-  int64_t whole = currency / kCurrencyScale;
-  const int64_t rest = std::llabs(currency % kCurrencyScale) * 2;
-  const int64_t away = currency < 0 ? -1 : 1;
-  if (rest > kCurrencyScale || (rest == kCurrencyScale && whole % 2 != 0)) whole += away;
-  return whole;
-}
-
-std::string CurrencyText(int64_t currency) { return std::to_string(WholeOf(currency)); }
+std::string CurrencyText(int64_t currency) { return std::to_string(CurrencyHalfEven(currency)); }
 
 // The limits a field's number must keep to.
 struct Range {

@@ -9,6 +9,8 @@
 #include "game/past_months.h"
 #include "game/rules.h"
 #include "game/standings_screen.h"
+#include "league/league.h"
+#include "league/league_screens.h"
 #include "standings/champions.h"
 #include "standings/maintenance.h"
 #include "standings/play_days.h"
@@ -233,8 +235,8 @@ void LeaveQuestion(Door& door) {
   if (AskKey(door, "YN") == 'Y') {
     door.visit.scoresFromMenu = false;
     ScoresMenu(door);
-  } else if (door.visit.leagueActive && door.league) {
-    door.league->WriteNodeRecord(door);
+  } else if (door.visit.leagueActive) {
+    WriteNodeRecord(door);
   }
   ClearScreen(door);
   EndVisit(kExitNormal);
@@ -242,8 +244,7 @@ void LeaveQuestion(Door& door) {
 
 void ScoresMenu(Door& door) {
   Visit& visit = door.visit;
-  if (!visit.scoresFromMenu && visit.leagueActive && door.league)
-    door.league->WriteNodeRecord(door);
+  if (!visit.scoresFromMenu && visit.leagueActive) WriteNodeRecord(door);
   for (;;) {
     Key choice = ShowHotKeyMenu(door, kMsgScoresMenu, "12345");
     for (bool redraw = false; !redraw;) {
@@ -254,10 +255,10 @@ void ScoresMenu(Door& door) {
         ShowPastMonths(door);
         redraw = true;
       } else if (choice.Is('3')) {
-        if (door.league) door.league->ShowStandings(door);
+        ShowLeagueStandings(door);
         redraw = true;
       } else if (choice.Is('4') && visit.leagueActive) {
-        if (door.league) door.league->ShowMembers(door);
+        ShowLeagueMembers(door);
         redraw = true;
       } else if (choice.Is('5')) {
         if (!visit.scoresFromMenu) EndVisit(kExitNormal);

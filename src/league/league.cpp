@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "door/currency.h"
 #include "door/file_operation.h"
 #include "door/text.h"
 #include "league/league_files.h"
-#include "league/league_month_end.h"
-#include "league/league_screens.h"
-#include "league/league_update.h"
-#include "standings/player_file.h"
 
 namespace pr {
 
@@ -31,8 +28,6 @@ NodeScoreRecord CallersNodeRecord(Door& door) {
 }
 
 }  // namespace
-
-void RunLeagueProcessing(Door& door) { RunLeagueUpdate(door); }
 
 void FindLeagueNumber(Door& door) {
   const auto lines = ReadLeagueText(door, kLeagueFileName, OpenKind::kShared);
@@ -59,10 +54,5 @@ void WriteNodeRecord(Door& door) {
     file->WriteAt(at, EncodeNodeScoreRecord(record));
   });
 }
-
-void League::WriteNodeRecord(Door& door) { pr::WriteNodeRecord(door); }
-void League::ShowStandings(Door& door) { ShowLeagueStandings(door); }
-void League::ShowMembers(Door& door) { ShowLeagueMembers(door); }
-void League::MonthEnd(Door& door) { LeagueMonthEnd(door); }
 
 }  // namespace pr

@@ -5,17 +5,6 @@
 
 namespace pr {
 
-// The league's part of a visit, plugged into the game by the spine.
-class League : public LeaguePort {
- public:
-  void WriteNodeRecord(Door& door) override;
-  void ShowStandings(Door& door) override;
-  void ShowMembers(Door& door) override;
-  void MonthEnd(Door& door) override;
-};
-
-// The "IBBS" run mode: the league processing, without a caller.
-void RunLeagueProcessing(Door& door);
 // Sets the visit's leagueNumber from LEAGUE.PR.
 void FindLeagueNumber(Door& door);
 // The caller's monthly score into this BBS's node file: his record updated in place, or a

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "door/currency.h"
 #include "door/file_operation.h"
 #include "door/text.h"
 #include "platform/errors.h"
-#include "standings/record_bytes.h"
+#include "door/record_bytes.h"
 #include "term/formatting.h"
 
 namespace pr {
@@ -34,7 +35,6 @@ constexpr size_t kLine2At = 44;
 constexpr size_t kLine3At = 74;
 constexpr size_t kLine4At = 94;
 
-constexpr int64_t kCurrencyScale = 10000;
 constexpr int kLinesPerBlock = 5;
 constexpr int kMostDaysPlayed = 31;
 // A monthly score a month of play cannot pass: 31 days of hands at most 32,767 a day, each
@@ -248,13 +248,8 @@ std::vector<NodeScoreRecord> SortByScore(std::vector<NodeScoreRecord> records) {
   return records;
 }
 
-int64_t WholeScore(int64_t currency) {
-  const int64_t half = currency < 0 ? -kCurrencyScale / 2 : kCurrencyScale / 2;
-  return (currency + half) / kCurrencyScale;
-}
-
 std::array<std::string, 4> LeagueChampionLines(const NodeScoreRecord& best) {
-  return {best.playerName.substr(0, 20), FormatThousands(std::to_string(WholeScore(best.score))),
+  return {best.playerName.substr(0, 20), FormatThousands(std::to_string(CurrencyHalfAway(best.score))),
           std::to_string(best.daysPlayed), Trim(best.bbsName).substr(0, 25)};
 }
 

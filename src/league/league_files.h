@@ -93,8 +93,6 @@ std::vector<NodeScoreRecord> SortByScore(std::vector<NodeScoreRecord> records);
 
 // The four lines of IBBS.CHP for the best player of a master file.
 std::array<std::string, 4> LeagueChampionLines(const NodeScoreRecord& best);
-// The whole score as a number: currency to the nearest whole value.
-int64_t WholeScore(int64_t currency);
 
 // The BBS name of the configuration as the league compares it.
 std::string BbsNameUpper(const Door& door);

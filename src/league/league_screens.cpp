@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/currency.h"
 #include "door/file_operation.h"
 #include "door/text.h"
 #include "league/league_files.h"
@@ -70,7 +71,7 @@ void DrawStanding(Door& door, const NodeScoreRecord& record, int k, int row) {
   const Colour white{15, kKeep};
   PutText(door, FormatRank(k, 0, 2), At{row, 2}, white);
   PutTextHere(door, record.playerName.substr(0, 20), white);
-  PutTextHere(door, RightAligned(FormatThousands(std::to_string(WholeScore(record.score))), 11),
+  PutTextHere(door, RightAligned(FormatThousands(std::to_string(CurrencyHalfAway(record.score))), 11),
               white);
   PutTextHere(door, RightAligned(std::to_string(record.daysPlayed), 10), white);
   PutTextHere(door, "    " + Trim(record.bbsName).substr(0, 25), white);

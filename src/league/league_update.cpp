@@ -11,8 +11,6 @@
 #include "league/league_log.h"
 #include "league/league_merge.h"
 #include "league/league_month_end.h"
-#include "standings/maintenance.h"
-#include "standings/player_file.h"
 #include "term/formatting.h"
 #include "term/output.h"
 
@@ -78,14 +76,6 @@ std::optional<std::string> LengthFault(std::string_view bytes) {
          FormatThousands(std::to_string(kMostPlayers)) + ")";
 }
 
-// A member's node file as it was found, before the month close deletes it.
-struct NodeFile {
-  size_t member = 0;  // 1 on
-  std::string name;
-  std::string bytes;
-  int month = 0;  // of its first record
-};
-
 std::vector<NodeFile> ReadNodeFiles(Door& door, size_t members, int thisMonth) {
   std::vector<NodeFile> found;
   for (size_t n = 1; n <= members; ++n) {
@@ -117,27 +107,30 @@ int MonthBefore(int month) { return month == 1 ? 12 : month - 1; }
 
 }  // namespace
 
-void RunLeagueUpdate(Door& door) {
+std::optional<LeagueRun> StartLeagueUpdate(Door& door) {
   ClearScreen(door);
   const auto leagueLines = ReadLeagueText(door, kLeagueFileName, OpenKind::kShared);
   if (!leagueLines) {
     for (const char* line : kNotActiveLines) PrintLine(door, line);
-    return;
+    return std::nullopt;
   }
-  const LeagueReading league = ReadLeagueLines(*leagueLines);
+  LeagueReading league = ReadLeagueLines(*leagueLines);
   for (const std::string& warning : league.warnings)
     Report(door, "LEAGUE.PR is read as it stands, but:", warning);
   if (league.fault) {
     Report(door, "LEAGUE.PR is damaged: the league files were not changed.", *league.fault);
-    return;
+    return std::nullopt;
   }
   RebuildMemberFile(door, league.members);
 
   // The node files are read before the standings' month is closed, which deletes them: those
   // of the month that ended still go into its archive.
-  const std::vector<NodeFile> nodeFiles =
+  std::vector<NodeFile> nodeFiles =
       ReadNodeFiles(door, league.members.size(), door.os.clock.Now().month);
-  const MonthClose close = CloseEndedMonth(door);
+  return LeagueRun{std::move(league.members), std::move(nodeFiles)};
+}
+
+void FinishLeagueUpdate(Door& door, const LeagueRun& run, MonthClose close) {
   if (close == MonthClose::kBusy) {
     Report(door, "The month's close is unfinished: no node file was merged.",
            "Another node's maintenance did not end within 15 seconds");
@@ -151,8 +144,8 @@ void RunLeagueUpdate(Door& door) {
   // Last month's files join the archive its close made; without standings there is none.
   const bool archiveOpen = close != MonthClose::kNoStandings && door.os.files.Exists(archive);
   std::string nodeRecords, lastMonthRecords;
-  for (const NodeFile& file : nodeFiles) {
-    const LeagueMember& member = league.members[file.member - 1];
+  for (const NodeFile& file : run.nodeFiles) {
+    const LeagueMember& member = run.members[file.member - 1];
     // A node file left from an older month is not merged.
     if (file.month == now.month)
       GatherNodeFile(door, file, member, "", nodeRecords);

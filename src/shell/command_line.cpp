@@ -6,13 +6,13 @@
 
 #include "door/text.h"
 #include "editor/data_editor.h"
-#include "league/league.h"
 #include "shell/config.h"
 #include "shell/drop_files.h"
 #include "shell/error_trap.h"
 #include "shell/main_flow.h"
 #include "shell/setup_tool.h"
 #include "shell/watch_tool.h"
+#include "standings/league_run.h"
 
 namespace pr {
 
@@ -139,7 +139,7 @@ void DoorInit(Door& door) {
   }
   if (Has(tail, "IBBS")) {
     door.run.failStage = FailStage::kLeagueRun;
-    RunLeagueProcessing(door);
+    RunLeagueUpdate(door);
     EndProgram();
   }
 

@@ -136,14 +136,11 @@ int ExitStatusOf(ProgramEnd end) {
 
 int RunProgram(Door& door, const std::string& commandTail) {
   TakeCommandTail(door, commandTail);
-  League league;
-  door.league = &league;
   const ExitReason reason = RunToEnd(door, [&] { RunDoor(door); });
   // The exit procedure cannot end the run again: a failure in it ends in the fatal report.
   if (reason != kExitNone) RunToEnd(door, [&] { ExitDoor(door, reason); });
   CloseCommLink(door);
   door.os.console.Restore();
-  door.league = nullptr;
   return ExitStatusOf(door.run.end);
 }
 

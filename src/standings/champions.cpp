@@ -3,7 +3,7 @@
 #include "door/file_operation.h"
 #include "door/text.h"
 #include "standings/player_file.h"
-#include "standings/record_bytes.h"
+#include "door/record_bytes.h"
 
 namespace pr {
 

@@ -7,10 +7,12 @@
 #include "door/file_operation.h"
 #include "door/numbers.h"
 #include "door/text.h"
+#include "league/league_files.h"
+#include "league/league_month_end.h"
 #include "platform/errors.h"
 #include "standings/player_file.h"
 #include "standings/ranking.h"
-#include "standings/record_bytes.h"
+#include "door/record_bytes.h"
 #include "term/message_library.h"
 #include "term/output.h"
 
@@ -25,9 +27,6 @@ constexpr const char* kMarkerText = "Temp File For Multi-Node Maintenance.";
 // The month close writes these beside the files they replace; a close cut short leaves them.
 constexpr const char* kSortedFile = "PIP-RUSH.SRT";
 constexpr const char* kClosedChampionsFile = "PIP-RUSH.CHN";
-constexpr const char* kLeagueFile = "LEAGUE.PR";
-constexpr const char* kMasterFile = "MASTER.PR";
-constexpr const char* kTimeStampFile = "TIMESTMP.DAT";
 constexpr const char* kHandsFile = "PIP-RUSH.HND";
 
 constexpr double kMarkerWaitSeconds = 15;
@@ -55,20 +54,9 @@ void RemoveIfThere(Door& door, const std::string& name) {
   if (door.os.files.Exists(name)) door.os.files.Remove(name);
 }
 
-// The league's node score files: "PR" followed by anything and ".DAT", any letter case.
-void RemoveNodeFiles(Door& door) {
-  for (const std::string& name : door.os.files.List()) {
-    const std::string upper = UpperCase(name);
-    if (upper.size() >= 6 && upper.starts_with("PR") && upper.ends_with(".DAT"))
-      door.os.files.Remove(name);
-  }
-}
-
 void StartAfresh(Door& door, const LocalTime& today) {
   RemoveIfThere(door, kPlayerFile);
-  RemoveNodeFiles(door);
-  RemoveIfThere(door, kMasterFile);
-  RemoveIfThere(door, kTimeStampFile);
+  RemoveLeagueMonthFiles(door);
   FileOperation(door, [&] {
     WriteChampions(*OpenChampionsFile(door, OpenKind::kExclusive), NewChampionRecord(today));
   });
@@ -188,17 +176,6 @@ struct CloseHold {
 
 std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
 
-// Whether MASTER.PR is already the new month's: on a member BBS, one that came back from the
-// merging BBS after that BBS had closed the month, before this BBS's own close (its records
-// are of the month the close runs in). It is no record of the month closed: it stays as the
-// new month's standings with its time stamp, and last month's league champion came with it.
-bool MasterOfNewMonth(Door& door, int closedMonth, int thisMonth) {
-  if (closedMonth == thisMonth || !door.os.files.Exists(kMasterFile)) return false;
-  const std::string first =
-      OpenFile(door, kMasterFile, OpenMode::kRead, OpenKind::kShared)->ReadAt(0, 2);
-  return first.size() == 2 && GetInt16(first, 0) == thisMonth;
-}
-
 // From the sorted file in place to the commit: the archives, the deletions, then the
 // champions record that says the month is closed. A close cut short resumes here.
 void FinishClose(Door& door, int month, int thisMonth) {
@@ -207,12 +184,7 @@ void FinishClose(Door& door, int month, int thisMonth) {
   // league file one that a league run made meanwhile.
   if (door.os.files.Exists(kPlayerFile) && !door.os.files.Exists(ArchiveName(month)))
     door.os.files.Rename(kPlayerFile, ArchiveName(month));
-  RemoveNodeFiles(door);
-  if (!MasterOfNewMonth(door, month, thisMonth)) {
-    if (door.os.files.Exists(kMasterFile) && !door.os.files.Exists(MasterArchiveName(month)))
-      door.os.files.Rename(kMasterFile, MasterArchiveName(month));
-    RemoveIfThere(door, kTimeStampFile);
-  }
+  FinishLeagueMonthClose(door, month, thisMonth);
   RemoveIfThere(door, kHandsFile);
   door.os.files.Rename(kClosedChampionsFile, kChampionsFileName);
 }
@@ -242,17 +214,11 @@ std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   hold.sorted = WriteSortedBeside(door, players, closed.order);
   hold.closedChampions =
       WriteBeside(door, kClosedChampionsFile, EncodeChampionRecord(closed.champions));
-  // The league closes its month whether or not the BBS is in one, and makes its master file
-  // when there is none: that file is archived in place of the same month's of a year ago.
-  // Before the commit, so that a resumed close never takes a master file begun since.
-  const bool newMaster = MasterOfNewMonth(door, hold.month, today.month);
-  if (door.league && !newMaster) door.league->MonthEnd(door);
-  // The same month's archives of a year ago, which the close replaces: gone before the
-  // commit, so that a resumed close knows its own archives by their being there. Without a
-  // master file to archive, the league's archive of a year ago stays.
+  // The league closes its month whether or not the BBS is in one. The same month's archives
+  // of a year ago, which the close replaces, go before the commit, so that a resumed close
+  // knows its own archives by their being there.
+  BeginLeagueMonthClose(door, hold.month, today.month);
   RemoveIfThere(door, ArchiveName(hold.month));
-  if (door.os.files.Exists(kMasterFile) && !newMaster)
-    RemoveIfThere(door, MasterArchiveName(hold.month));
   door.os.files.Rename(kSortedFile, kPlayerFile);
   return hold;
 }
@@ -326,8 +292,6 @@ bool LooksAfterToday(Door& door, const LocalTime& today) {
 
 }  // namespace
 
-std::string MasterArchiveName(int month) { return "MASTER." + std::to_string(month); }
-
 bool LooksAfter(const ChampionRecord& champions, const LocalTime& today) {
   return champions.lastMaintenanceDay == today.day && SameMonth(champions, today);
 }
@@ -346,7 +310,7 @@ std::string EncodeResultRecord(const PlayerRecord& player, int recNo,
 }
 
 bool TryMaintenance(Door& door) {
-  door.visit.leagueActive = door.os.files.Exists(kLeagueFile);
+  door.visit.leagueActive = door.os.files.Exists(kLeagueFileName);
   if (LooksAfterToday(door, door.os.clock.Now())) return true;
   return UnderMarker(door, [&](const LocalTime& today) {
     if (!door.os.files.Exists(kChampionsFileName))

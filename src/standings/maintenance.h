@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "league/league_update.h"
 #include "standings/champions.h"
 
 namespace pr {
@@ -16,20 +17,11 @@ bool TryMaintenance(Door& door);
 // The same; ends the visit with exit reason 99 when another node's maintenance is unfinished.
 void RunMaintenance(Door& door);
 
-enum class MonthClose {
-  kOpen,         // the standings are of this month: there was nothing to close
-  kClosed,       // this run closed the month that had ended
-  kNoStandings,  // no champions file: nothing is done, the game starts with its first caller
-  kBusy,         // another node's maintenance did not finish in time: nothing was done
-};
 // The maintenance of a run without a caller (the league run): the same day step and month
 // close under the same marker, without the caller's message and record. A missing champions
 // file is left alone rather than the game started afresh, which would delete the league's
 // files.
 MonthClose CloseEndedMonth(Door& door);
-
-// The month close's archive of the league's master file: "MASTER.4" for April's.
-std::string MasterArchiveName(int month);
 
 // Whether the champions record has looked after the date: the same day of the month, and
 // standings of the same month and year.

@@ -1,13 +1,12 @@
 #include "standings/player_file.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "door/file_operation.h"
+#include "door/record_bytes.h"
 #include "door/text.h"
 #include "platform/errors.h"
 #include "standings/play_days.h"
-#include "standings/record_bytes.h"
 
 namespace pr {
 
@@ -28,8 +27,6 @@ constexpr size_t kFreeHandsAt = 426;
 constexpr size_t kLastPlayedAt = 428;
 constexpr size_t kPlayedDayAt = 438;
 constexpr size_t kExtraDaysAt = 502;
-
-constexpr int64_t kCurrencyScale = 10000;
 
 int64_t RecordOffset(int recNo) {
   if (recNo < 1) throw DoorError(kErrIllegalCall, "player record number " + std::to_string(recNo));
@@ -223,26 +220,6 @@ PlayerRecord ReadPlayer(Door& door, int recNo) {
 
 void WritePlayer(Door& door, int recNo, const PlayerRecord& record) {
   FileOperation(door, [&] { WritePlayer(*OpenPlayerFile(door, OpenKind::kShared), recNo, record); });
-}
-
-// The largest whole number a currency value holds.
-constexpr int64_t kWholeLimit = std::numeric_limits<int64_t>::max() / kCurrencyScale;
-
-int64_t ToCurrency(int64_t whole) {
-  if (whole > kWholeLimit || whole < -kWholeLimit) {
-    throw DoorError(kErrOverflow, "currency value " + std::to_string(whole));
-  }
-  return whole * kCurrencyScale;
-}
-
-int64_t CurrencyToWhole(int64_t currency) {
-  int64_t whole = currency / kCurrencyScale;
-  const int64_t rest = currency % kCurrencyScale;
-  const int64_t half = kCurrencyScale / 2;
-  // Halves go to the even neighbour, as every conversion to a whole number does.
-  if (rest > half || (rest == half && whole % 2 != 0)) ++whole;
-  if (rest < -half || (rest == -half && whole % 2 != 0)) --whole;
-  return std::clamp(whole, -kWholeLimit, kWholeLimit);
 }
 
 }  // namespace pr

@@ -5,13 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
+#include "door/currency.h"
 #include "door/door.h"
+#include "platform/files.h"
 
 namespace pr {
 
-// The most records the int16 record numbers can name.
-inline constexpr int kMostPlayers = 32767;
 
 // PIP-RUSH.DAT opened for reading and writing (created empty when missing) with the kind
 // the operation names.
@@ -48,10 +47,5 @@ int PlayerCount(File& file);
 PlayerRecord ReadPlayer(File& file, int recNo);
 void WritePlayer(File& file, int recNo, const PlayerRecord& record);
 
-// Currency held as value x 10,000.
-int64_t ToCurrency(int64_t whole);
-// The nearest whole number of a currency value, halves to the even neighbour; a value past
-// the largest whole currency value gives that value, so that it can be stored again.
-int64_t CurrencyToWhole(int64_t currency);
 
 }  // namespace pr

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "door/currency.h"
 #include "door/door.h"
 #include "door/numbers.h"
 #include "standings/player_file.h"
@@ -14,7 +15,6 @@ namespace {
 
 // Records read at a time: the whole file is never held at once.
 constexpr int kRecordsPerRead = 1024;
-constexpr int64_t kCurrencyScale = 10000;
 
 }  // namespace
 
@@ -53,11 +53,7 @@ std::vector<StandingRow> RankedStandings(File& file, int day) {
 }
 
 std::string ScoreText(int64_t currency) {
-  int64_t whole = currency / kCurrencyScale;
-  const int64_t rest = currency % kCurrencyScale;
-  // To the nearest whole point, halves to the even neighbour.
-  if (rest > kCurrencyScale / 2 || (rest == kCurrencyScale / 2 && whole % 2 != 0)) ++whole;
-  if (rest < -kCurrencyScale / 2 || (rest == -kCurrencyScale / 2 && whole % 2 != 0)) --whole;
+  const int64_t whole = CurrencyHalfEven(currency);
   if (whole < 0) return "-" + FormatThousands(std::to_string(-whole));
   return FormatThousands(std::to_string(whole));
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "door/file_operation.h"
+#include "door/record_bytes.h"
 #include "door/text.h"
 #include "platform/errors.h"
 #include "platform/failure_cause.h"
@@ -23,17 +24,6 @@ constexpr int kTitleSlices = 23;
 constexpr int kInstructionLines = 18;
 
 std::string LibraryName() { return std::string(kFileBase) + ".SLB"; }
-
-void PutInt32(std::string& out, size_t at, int32_t value) {
-  const auto bits = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-}
-
-int32_t GetInt32(std::string_view bytes, size_t at) {
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
-  return static_cast<int32_t>(bits);
-}
 
 struct IndexEntry {
   int64_t position;  // 1-based

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "door/currency.h"
 #include "door/text.h"
 #include "door_dir.h"
 #include "door_process.h"
@@ -215,7 +216,7 @@ void Carry(const Bbs& from, const Bbs& to, const std::string& name) {
 std::vector<std::string> Scores(const std::string& masterFile) {
   std::vector<std::string> scores;
   for (const NodeScoreRecord& r : SortByScore(DecodeScoreRecords(masterFile)))
-    scores.push_back(Trim(r.playerName) + " " + std::to_string(WholeScore(r.score)));
+    scores.push_back(Trim(r.playerName) + " " + std::to_string(CurrencyHalfAway(r.score)));
   return scores;
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "league/league_update.h"
 #include "league_fixture.h"
+#include "standings/league_run.h"
 
 namespace pr {
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/posix.h"
 #include "standings/champions.h"
+#include "standings/league_run.h"
 #include "standings/maintenance.h"
 
 namespace pr {
@@ -287,25 +288,21 @@ TEST_F(LeagueMonthEndTest, AnEmptyMasterFileLeavesLastMonthsChampion) {
   LeagueMonthEnd(door);
   EXPECT_EQ(world.dir.Read("IBBS.CHP"), "OLD\r\n");
   EXPECT_EQ(world.dir.Read("MASTER.PR"), "") << "created empty, for the month end to archive";
-  League league;
   world.dir.Write("MASTER.PR", FileOf({Score("ALPHA BBS", "ANN", 5)}));
-  league.MonthEnd(door);
+  LeagueMonthEnd(door);
   EXPECT_EQ(SplitLines(world.dir.Read("IBBS.CHP"))[0], PadOrCut("ANN", 20));
 }
 
-// The door's month close, with the league plugged in as the spine plugs it: the league
-// closes its month whether or not the BBS is in a league.
+// The door's month close: the league closes its month whether or not the BBS is in a league.
 class MonthCloseTest : public LeagueFixture, public testing::WithParamInterface<bool> {
  protected:
   MonthCloseTest() {
-    door.league = &league;
     world.dir.Write("PIP-RUSH.SLB", test::MarkerLibrary('#'));
     world.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord(LocalTime{1996, 4, 10, 0})));
     world.dir.Write("IBBS.CHP", "MARCH'S\r\n");
     world.dir.Write("MASTER.4", "a year ago");
     world.clock.Set(1996, 5, 2, 9 * 3600.0);
   }
-  League league;
 };
 
 TEST_P(MonthCloseTest, ArchivesTheLeaguesMasterFileAndWritesItsChampion) {

@@ -241,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Saves, CutAfterTheArchiveTest, testing::Bool(),
                            return info.param ? "AfterASave" : "WithNoSave";
                          });
 
-// The same month's archives of a year ago give way to the month closed; the league's stays
-// when there is no league file to archive.
+// The same month's archives of a year ago give way to the month closed; without a master file
+// the league's close makes one, empty, which replaces the league's archive too.
 class ArchiveOfAYearAgoTest : public MaintenanceTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(ArchiveOfAYearAgoTest, IsReplacedByTheMonthClosed) {
@@ -257,7 +257,7 @@ TEST_P(ArchiveOfAYearAgoTest, IsReplacedByTheMonthClosed) {
   ASSERT_EQ(Records("PIP-RUSH.4").size(), 2u);
   EXPECT_EQ(Records("PIP-RUSH.4")[0].name, Padded("BOB"));
   EXPECT_FALSE(world.dir.Exists("PIP-RUSH.DAT"));
-  EXPECT_EQ(world.dir.Read("MASTER.4"), leagueFile ? "april's league" : "a year ago");
+  EXPECT_EQ(world.dir.Read("MASTER.4"), leagueFile ? "april's league" : "");
   EXPECT_FALSE(world.dir.Exists("MASTER.PR"));
 }
 

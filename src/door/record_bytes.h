@@ -29,8 +29,16 @@ inline int64_t GetInt64(std::string_view bytes, size_t at) {
   return static_cast<int64_t>(GetUnsigned(bytes, at, 8));
 }
 
+inline int32_t GetInt32(std::string_view bytes, size_t at) {
+  return static_cast<int32_t>(static_cast<uint32_t>(GetUnsigned(bytes, at, 4)));
+}
+
 inline void PutInt16(std::string& bytes, size_t at, int16_t value) {
   PutInt(bytes, at, static_cast<uint16_t>(value), 2);
+}
+
+inline void PutInt32(std::string& bytes, size_t at, int32_t value) {
+  PutInt(bytes, at, static_cast<uint32_t>(value), 4);
 }
 
 inline void PutInt64(std::string& bytes, size_t at, int64_t value) {
