@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "platform/posix.h"
@@ -63,11 +64,10 @@ void Watch(int epoll, int fd, uint32_t events, int op) {
 
 // The user's login name, or the number when the user has none.
 std::string UserName(uid_t uid) {
-  passwd entry{};
-  passwd* found = nullptr;
-  char buffer[1024];
-  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
-  return std::to_string(uid);
+  std::ifstream passwd("/etc/passwd", std::ios::binary);
+  std::ostringstream text;
+  text << passwd.rdbuf();
+  return LoginNameIn(text.str(), static_cast<long>(uid));
 }
 
 // What listens at the path, and the connection to it when it is a door to watch.

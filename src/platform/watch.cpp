@@ -81,6 +81,23 @@ std::string EncodeWatchKey(const std::string& key) {
 
 bool TrustedPeer(long peerUser, long ownUser) { return peerUser == ownUser || peerUser == 0; }
 
+std::string LoginNameIn(std::string_view passwdText, long user) {
+  const std::string number = std::to_string(user);
+  while (!passwdText.empty()) {
+    const size_t end = std::min(passwdText.find('\n'), passwdText.size());
+    const std::string_view line = passwdText.substr(0, end);
+    passwdText.remove_prefix(std::min(end + 1, passwdText.size()));
+    // name:password:uid:...
+    const size_t first = line.find(':');
+    const size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    const size_t third = second == std::string_view::npos ? second : line.find(':', second + 1);
+    if (third == std::string_view::npos || first == 0) continue;
+    if (line.substr(second + 1, third - second - 1) == number)
+      return std::string(line.substr(0, first));
+  }
+  return number;
+}
+
 size_t WatchKeyReader::Feed(std::string_view bytes) {
   const size_t taken = std::min(bytes.size(), Room());
   pending_.append(bytes.substr(0, taken));

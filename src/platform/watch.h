@@ -49,6 +49,11 @@ class WatchFrameReader {
 // watcher of the process listening on the socket it reaches.
 bool TrustedPeer(long peerUser, long ownUser);
 
+// The login name of a user in the text of /etc/passwd, or the number when it has none there.
+// Read from the file, not through the name service: the release door is linked static, and a
+// static program cannot load the name service's modules.
+std::string LoginNameIn(std::string_view passwdText, long user);
+
 // A key of the watcher's console (console.h's form) on the socket, and back: an ordinary key
 // is its one byte (never NUL), an extended key NUL and the scan code.
 std::string EncodeWatchKey(const std::string& key);

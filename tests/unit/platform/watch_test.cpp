@@ -110,6 +110,23 @@ TEST(WatchPeerTest, OnlyTheSameUserAndRootAreTrusted) {
     EXPECT_EQ(TrustedPeer(c.peer, c.own), c.trusted) << c.peer << " seen by " << c.own;
 }
 
+TEST(WatchPeerTest, TheLoginNameComesFromThePasswdTextElseTheNumber) {
+  const std::string passwd =
+      "root:x:0:0:root:/root:/bin/bash\n"
+      "broken line\n"
+      ":x:1002:1002::/:/bin/sh\n"
+      "bbs:x:1000:1000:BBS,,,:/home/bbs:/bin/bash\n"
+      "mallory:x:10001:10001::/home/mallory:/bin/sh";  // no line end at the end
+  struct Case {
+    long user;
+    const char* name;
+  } const kCases[] = {
+      {0, "root"}, {1000, "bbs"}, {10001, "mallory"}, {100, "100"}, {1002, "1002"}, {1, "1"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(LoginNameIn(passwd, c.user), c.name) << c.user;
+  EXPECT_EQ(LoginNameIn("", 5), "5");
+}
+
 TEST(WatchNameTest, APlainNodeNamesTheSocketElseTheProcessDoes) {
   struct Case {
     const char* node;
