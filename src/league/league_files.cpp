@@ -6,7 +6,7 @@
 #include "door/text.h"
 #include "platform/errors.h"
 #include "standings/record_bytes.h"
-#include "term/formatting.h"
+#include "term/screens/formatting.h"
 
 namespace pr {
 

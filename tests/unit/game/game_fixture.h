@@ -13,7 +13,7 @@
 #include "game/rules.h"
 #include "standings/player_file.h"
 #include "marker_library.h"
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

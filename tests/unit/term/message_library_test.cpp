@@ -1,11 +1,11 @@
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 #include <functional>
 #include <random>
 
 #include "key_print.h"
-#include "term/keys.h"
-#include "term/output.h"
+#include "term/keys/keys.h"
+#include "term/line/output.h"
 #include "term_fixture.h"
 
 namespace pr::test {

@@ -1,4 +1,4 @@
-#include "term/output.h"
+#include "term/line/output.h"
 
 #include "key_print.h"
 #include "term_fixture.h"

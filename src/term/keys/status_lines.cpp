@@ -1,10 +1,10 @@
-#include "term/status_lines.h"
+#include "term/keys/status_lines.h"
 
 #include <algorithm>
 #include <string>
 
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/screens/message_library.h"
+#include "term/line/output.h"
 
 namespace pr {
 

@@ -1,10 +1,10 @@
-#include "term/output.h"
+#include "term/line/output.h"
 
 #include <algorithm>
 #include <array>
 
-#include "term/comm_link.h"
-#include "term/keys.h"
+#include "term/line/comm_link.h"
+#include "term/keys/keys.h"
 
 namespace pr {
 

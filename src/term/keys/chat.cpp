@@ -1,14 +1,14 @@
-#include "term/chat.h"
+#include "term/keys/chat.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "term/comm_link.h"
-#include "term/keys.h"
-#include "term/message_library.h"
-#include "term/output.h"
-#include "term/status_lines.h"
+#include "term/line/comm_link.h"
+#include "term/keys/keys.h"
+#include "term/screens/message_library.h"
+#include "term/line/output.h"
+#include "term/keys/status_lines.h"
 
 namespace pr {
 

@@ -1,4 +1,4 @@
-#include "term/comm_link.h"
+#include "term/line/comm_link.h"
 
 #include <string>
 
@@ -6,8 +6,8 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
-#include "term/keys.h"
-#include "term/message_library.h"
+#include "term/keys/keys.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

@@ -1,4 +1,4 @@
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 #include <algorithm>
 #include <string_view>
@@ -8,11 +8,11 @@
 #include "door/text.h"
 #include "platform/errors.h"
 #include "platform/failure_cause.h"
-#include "term/ansi_screen.h"
-#include "term/comm_link.h"
-#include "term/keys.h"
-#include "term/message_steps.h"
-#include "term/output.h"
+#include "term/line/ansi_screen.h"
+#include "term/line/comm_link.h"
+#include "term/keys/keys.h"
+#include "term/screens/message_steps.h"
+#include "term/line/output.h"
 
 namespace pr {
 
