@@ -4,7 +4,6 @@
 #include <array>
 
 #include "term/line/comm_link.h"
-#include "term/keys/keys.h"
 
 namespace pr {
 
@@ -143,7 +142,6 @@ void PutText(Door& door, std::string text, At at, Colour colour, LineEnd lineEnd
   door.os.console.Refresh();
 
   if (!term.localMode) SendRemote(door, remote);
-  if (term.hotKeysActive) term.hotKey = term.localMode ? LocalKey(door) : RemoteKey(door);
 }
 
 void PutTextHere(Door& door, std::string text, Colour colour) {

@@ -75,6 +75,13 @@ MacroValues DoorMacroValues(const Door& door) {
                      .fileBase = kFileBase};
 }
 
+// While a hot-key menu is shown, each write is followed by a look for a key: the caller's
+// while he is on the line, else the sysop's. The last key read is kept, hot or not.
+void ReadHotKey(Door& door) {
+  TermState& term = door.term;
+  if (term.hotKeysActive) term.hotKey = term.localMode ? LocalKey(door) : RemoteKey(door);
+}
+
 bool HotKeyPressed(const TermState& term) {
   const std::optional<char> c = term.hotKey ? term.hotKey->Char() : std::nullopt;
   return term.hotKeysActive && c && term.hotKeys.find(*c) != std::string::npos;
@@ -151,15 +158,20 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
   TermState& term = door.term;
   if (clearFirst) {
     ClearScreen(door);
+    ReadHotKey(door);
     if (HotKeyPressed(term)) return;
   }
   const std::vector<MessageStep> steps = MessageSteps(ReadLibraryMessage(door, msgNo));
   const MacroValues values = DoorMacroValues(door);
   std::string pending;
-  // Every write may read a hot key, so the test follows each one; text waits for the next
-  // code or field and goes out in one piece.
+  // Every write is followed by a look for a hot key (a colour code is no write); text waits
+  // for the next code or field and goes out in one piece.
+  auto write = [&](std::string text, At at) {
+    PutText(door, std::move(text), at, kSameColour);
+    ReadHotKey(door);
+  };
   auto writePending = [&] {
-    PutTextHere(door, std::exchange(pending, {}), kSameColour);
+    write(std::exchange(pending, {}), kHere);
     return HotKeyPressed(term);
   };
   for (const MessageStep& step : steps) {
@@ -170,7 +182,7 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
         continue;
       case StepKind::kField:
         if (writePending()) return;
-        PutTextHere(door, ExpandField(step.bytes, values), kSameColour);
+        write(ExpandField(step.bytes, values), kHere);
         break;
       case StepKind::kForeground:
         if (writePending()) return;
@@ -182,11 +194,11 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
         break;
       case StepKind::kRight:
         if (writePending()) return;
-        PutTextHere(door, std::string{kEsc, 'J'} + std::to_string(step.value), kSameColour);
+        write(std::string{kEsc, 'J'} + std::to_string(step.value), kHere);
         break;
       case StepKind::kAt:
         if (writePending()) return;
-        PutText(door, "", At{step.row, step.col}, kSameColour);
+        write("", At{step.row, step.col});
         break;
       case StepKind::kBadCode:
         if (writePending()) return;
@@ -194,7 +206,7 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
     }
     if (HotKeyPressed(term)) return;
   }
-  if (!pending.empty()) PutTextHere(door, pending, kSameColour);
+  if (!pending.empty()) write(std::move(pending), kHere);
 }
 
 void ShowTitleFile(Door& door) {
