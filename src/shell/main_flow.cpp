@@ -13,6 +13,7 @@
 #include "standings/bulletins.h"
 #include "standings/maintenance.h"
 #include "standings/player_file.h"
+#include "term/keys/line_opening.h"
 #include "term/line/comm_link.h"
 #include "term/keys/field_editor.h"
 #include "term/keys/keys.h"

@@ -1,4 +1,4 @@
-// The caller's line: opening it, watching the carrier, sending.
+// The caller's line once it is open: watching the carrier, sending, closing.
 #pragma once
 
 #include <string_view>
@@ -7,12 +7,6 @@
 
 namespace pr {
 
-// The status of a FOSSIL driver that answered.
-inline constexpr int kFossilAnswer = 0x1954;
-
-// Opens the caller's line: the drop file's, or the port setting's. With the FOSSIL switch a
-// line no driver answers for ends the run with fatal error 255.
-void OpenCommLink(Door& door);
 // Leaves the door with exit reason 8 when the caller has hung up.
 void CheckCarrier(Door& door);
 // REQUIRES: CheckCarrier ran just before; not in local mode.

@@ -1,3 +1,4 @@
+#include "term/keys/line_opening.h"
 #include "term/line/comm_link.h"
 
 #include "platform/console.h"
