@@ -6,7 +6,6 @@
 
 #include "term/line/comm_link.h"
 #include "term/keys/keys.h"
-#include "term/screens/message_library.h"
 #include "term/line/output.h"
 #include "term/keys/status_lines.h"
 
@@ -121,7 +120,7 @@ void SysopChat(Door& door) {
     for (int col = kChatFirstCol; col <= kChatLastCol; ++col)
       cells.push_back(ReadScreenCell(door, row, col));
   }
-  ShowMessage(door, 22, false);
+  ShowLibraryMessage(door, 22, false);
 
   ChatArea sysop{7, 10, 14, "[1;33m", 7, kChatLeft};
   ChatArea caller{12, 15, 11, "[1;36m", 12, kChatLeft};

@@ -5,8 +5,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
-#include "term/keys/keys.h"
-#include "term/screens/message_library.h"
+#include "term/line/messages.h"
 
 namespace pr {
 
@@ -50,7 +49,16 @@ bool WriteWhileTaken(Door& door, double stallSeconds, WaitForRoom&& wait) {
   }
 }
 
+// Waits for the line to take more output, at most the seconds given, with no other check.
+void WaitForRoomOnly(Door& door, double seconds) {
+  door.os.waiter.WaitForInputOrRoom(seconds, -1, -1, door.link->OutputFd());
+}
+
 }  // namespace
+
+void ShowLibraryMessage(Door& door, int msgNo, bool clearFirst) {
+  if (door.term.showMessage) door.term.showMessage(door, msgNo, clearFirst);
+}
 
 void CheckCarrier(Door& door) {
   if (door.os.waiter.TakeEndSignal()) {
@@ -64,7 +72,7 @@ void CheckCarrier(Door& door) {
   // The exit procedure and the fatal report finish what they began, on the local screen.
   if (door.run.exiting || door.run.reported) return;
   door.os.console.Screen().SetWindow(1, ScreenModel::kRows);
-  ShowMessage(door, kMsgCarrierLost, true);
+  ShowLibraryMessage(door, kMsgCarrierLost, true);
   EndVisit(kExitCarrier);
 }
 
@@ -81,8 +89,12 @@ void FlushRemote(Door& door) {
   if (!door.link || door.term.sending) return;
   {
     SendingScope scope(door.term);
-    if (!WriteWhileTaken(door, kStallSeconds,
-                         [&](double seconds) { WaitForLineRoom(door, seconds); }))
+    if (!WriteWhileTaken(door, kStallSeconds, [&](double seconds) {
+          if (door.term.waitForLineRoom)
+            door.term.waitForLineRoom(door, seconds);
+          else
+            WaitForRoomOnly(door, seconds);
+        }))
       door.link->Drop();
   }
   CheckCarrier(door);
@@ -91,9 +103,8 @@ void FlushRemote(Door& door) {
 void CloseCommLink(Door& door) {
   if (door.link) {
     Link& link = *door.link;
-    WriteWhileTaken(door, kClosingStallSeconds, [&](double seconds) {
-      door.os.waiter.WaitForInputOrRoom(seconds, -1, -1, link.OutputFd());
-    });
+    WriteWhileTaken(door, kClosingStallSeconds,
+                    [&](double seconds) { WaitForRoomOnly(door, seconds); });
     link.Close();
   }
   door.term.portOpen = false;
