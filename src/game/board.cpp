@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
-#include "term/screens/formatting.h"
 #include "term/keys/keys.h"
-#include "term/screens/message_library.h"
 #include "term/line/output.h"
+#include "term/screens/formatting.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

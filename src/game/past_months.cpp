@@ -7,9 +7,9 @@
 #include "game/hot_key_menu.h"
 #include "game/ranked_pages.h"
 #include "standings/ranking.h"
+#include "term/line/output.h"
 #include "term/screens/formatting.h"
 #include "term/screens/message_library.h"
-#include "term/line/output.h"
 
 namespace pr {
 

@@ -9,9 +9,9 @@
 #include "standings/champions.h"
 #include "standings/player_file.h"
 #include "term/keys/continue_line.h"
+#include "term/line/output.h"
 #include "term/screens/formatting.h"
 #include "term/screens/message_library.h"
-#include "term/line/output.h"
 
 namespace pr {
 

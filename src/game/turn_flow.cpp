@@ -14,8 +14,8 @@
 #include "standings/play_days.h"
 #include "standings/player_file.h"
 #include "term/keys/keys.h"
-#include "term/screens/message_library.h"
 #include "term/line/output.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

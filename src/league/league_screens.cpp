@@ -9,10 +9,10 @@
 #include "door/text.h"
 #include "league/league_files.h"
 #include "term/keys/continue_line.h"
-#include "term/screens/formatting.h"
 #include "term/keys/keys.h"
-#include "term/screens/message_library.h"
 #include "term/line/output.h"
+#include "term/screens/formatting.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

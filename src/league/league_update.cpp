@@ -13,8 +13,8 @@
 #include "league/league_month_end.h"
 #include "standings/maintenance.h"
 #include "standings/player_file.h"
-#include "term/screens/formatting.h"
 #include "term/line/output.h"
+#include "term/screens/formatting.h"
 
 namespace pr {
 

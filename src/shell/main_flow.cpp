@@ -13,14 +13,14 @@
 #include "standings/bulletins.h"
 #include "standings/maintenance.h"
 #include "standings/player_file.h"
-#include "term/keys/line_opening.h"
-#include "term/line/comm_link.h"
 #include "term/keys/field_editor.h"
 #include "term/keys/keys.h"
-#include "term/screens/message_library.h"
-#include "term/line/output.h"
+#include "term/keys/line_opening.h"
 #include "term/keys/status_lines.h"
 #include "term/keys/sysop_keys.h"
+#include "term/line/comm_link.h"
+#include "term/line/output.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

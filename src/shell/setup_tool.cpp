@@ -11,8 +11,8 @@
 #include "shell/setup_form.h"
 #include "term/keys/keys.h"
 #include "term/keys/line_editor.h"
-#include "term/screens/message_library.h"
 #include "term/line/output.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

@@ -11,8 +11,8 @@
 #include "standings/player_file.h"
 #include "standings/ranking.h"
 #include "standings/record_bytes.h"
-#include "term/screens/message_library.h"
 #include "term/line/output.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

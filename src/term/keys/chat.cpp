@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "term/line/comm_link.h"
 #include "term/keys/keys.h"
-#include "term/line/output.h"
 #include "term/keys/status_lines.h"
+#include "term/line/comm_link.h"
+#include "term/line/output.h"
 
 namespace pr {
 

@@ -6,10 +6,10 @@
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
-#include "term/line/comm_link.h"
-#include "term/line/output.h"
 #include "term/keys/status_lines.h"
 #include "term/keys/sysop_keys.h"
+#include "term/line/comm_link.h"
+#include "term/line/output.h"
 
 namespace pr {
 

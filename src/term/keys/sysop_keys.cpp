@@ -2,8 +2,8 @@
 
 #include "platform/console.h"
 #include "term/keys/chat.h"
-#include "term/line/output.h"
 #include "term/keys/status_lines.h"
+#include "term/line/output.h"
 
 namespace pr {
 

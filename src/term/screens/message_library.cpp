@@ -8,11 +8,11 @@
 #include "door/text.h"
 #include "platform/errors.h"
 #include "platform/failure_cause.h"
+#include "term/keys/keys.h"
 #include "term/line/ansi_screen.h"
 #include "term/line/comm_link.h"
-#include "term/keys/keys.h"
-#include "term/screens/message_steps.h"
 #include "term/line/output.h"
+#include "term/screens/message_steps.h"
 
 namespace pr {
 

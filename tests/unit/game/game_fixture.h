@@ -11,8 +11,8 @@
 
 #include "fake_platform.h"
 #include "game/rules.h"
-#include "standings/player_file.h"
 #include "marker_library.h"
+#include "standings/player_file.h"
 #include "term/screens/message_library.h"
 
 namespace pr {
