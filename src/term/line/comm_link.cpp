@@ -4,7 +4,6 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
-#include "platform/errors.h"
 #include "term/line/messages.h"
 
 namespace pr {
