@@ -2,8 +2,8 @@
 // must leave the same screen as read whole (the door shows it in slices), with the cursor on
 // the screen; and ShowTitleFile shows the bytes as PIP-RUSH.ANS to a caller.
 #include "fuzz_world.h"
-#include "term/ansi_screen.h"
-#include "term/message_library.h"
+#include "term/line/ansi_screen.h"
+#include "term/screens/message_library.h"
 
 namespace {
 

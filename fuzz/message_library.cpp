@@ -1,10 +1,10 @@
 // Fuzzes the message library file: every index a damaged PIP-RUSH.SLB may hold is read or
 // refused with a door error, what is read encodes and decodes to the same messages, and each
 // message's text reads as steps that cover it and fields that expand.
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 #include "fuzz_world.h"
-#include "term/message_steps.h"
+#include "term/screens/message_steps.h"
 
 namespace {
 

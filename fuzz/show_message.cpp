@@ -3,7 +3,7 @@
 // message 1 of the library. Every code and field is drawn without a crash and the cursor
 // stays on the screen.
 #include "fuzz_world.h"
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

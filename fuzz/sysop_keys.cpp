@@ -3,7 +3,7 @@
 // waits at a key, so that F1, F2, F7 (the chat), F10 and Alt-K are served as they come.
 #include "fuzz_world.h"
 #include "platform/key_decoder.h"
-#include "term/keys.h"
+#include "term/keys/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

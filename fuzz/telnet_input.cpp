@@ -6,8 +6,8 @@
 
 #include "fuzz_world.h"
 #include "platform/posix.h"
-#include "term/field_editor.h"
-#include "term/keys.h"
+#include "term/keys/field_editor.h"
+#include "term/keys/keys.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "door/door.h"
 #include "platform/posix.h"
 #include "shell/main_flow.h"
+#include "term/screens/connect_term.h"
 
 int main(int argc, char** argv) {
   std::string tail;
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
   auto watch = pr::MakeNodeWatch();
   pr::Platform platform{*clock, *files, *console, *waiter, *random, *env, *links, *watch};
   pr::Door door(platform);
+  pr::ConnectTerm(door);
   return pr::RunProgram(door, tail);
 }

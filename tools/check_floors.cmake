@@ -1,17 +1,31 @@
 # Fails when a source file under SRC includes a header of a floor above its own.
 # Run as: cmake -DSRC=<src folder> -P check_floors.cmake
 #
-# Each folder of src/ is a floor; a file may include headers of its own floor and of the
-# floors below it. Floors of one rank stand side by side: neither includes the other.
+# Each folder of src/ is a floor, and each folder of src/term/ one of its own (term/line,
+# term/keys, term/screens); a file may include headers of its own floor and of the floors
+# below it. Floors of one rank stand side by side: neither includes the other.
 set(rank_platform 0)
 set(rank_door 1)
-set(rank_term 2)
-set(rank_league 3)
-set(rank_standings 4)
-set(rank_game 5)
-set(rank_editor 6)
-set(rank_shell 7)
-set(rank_main 8)
+set(rank_term/line 2)
+set(rank_term/keys 3)
+set(rank_term/screens 4)
+set(rank_league 5)
+set(rank_standings 6)
+set(rank_game 7)
+set(rank_editor 8)
+set(rank_shell 9)
+set(rank_main 10)
+
+# The floor of a path under src/: its first folder, or under term/ its first two.
+function(floor_of path out)
+  string(REGEX MATCH "^term/[^/]+/" term_floor "${path}")
+  if(term_floor)
+    string(REGEX REPLACE "/$" "" floor "${term_floor}")
+  else()
+    string(REGEX MATCH "^[^/]+" floor "${path}")
+  endif()
+  set(${out} "${floor}" PARENT_SCOPE)
+endfunction()
 
 if(NOT SRC)
   message(FATAL_ERROR "check_floors: SRC is not set")
@@ -20,7 +34,7 @@ get_filename_component(SRC ${SRC} ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(faults 0)
 foreach(source ${sources})
-  string(REGEX MATCH "^[^/]+" floor ${source})
+  floor_of(${source} floor)
   if(floor STREQUAL source)
     set(floor main)  # main.cpp stands on top of everything
   endif()
@@ -32,7 +46,7 @@ foreach(source ${sources})
   file(STRINGS ${SRC}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${includes})
     string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
-    string(REGEX MATCH "^[^/]+" target ${header})
+    floor_of(${header} target)
     if(target STREQUAL header OR NOT DEFINED rank_${target})
       continue()  # a header beside the file, or none of the door's floors
     endif()

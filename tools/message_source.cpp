@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
-#include "term/output.h"
+#include "term/line/output.h"
 
 namespace pr {
 namespace {

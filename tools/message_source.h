@@ -45,8 +45,8 @@
 #include <vector>
 
 #include "platform/screen_model.h"
-#include "term/message_library.h"
-#include "term/message_steps.h"
+#include "term/screens/message_library.h"
+#include "term/screens/message_steps.h"
 
 namespace pr {
 

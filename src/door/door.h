@@ -66,6 +66,8 @@ enum class Display : int16_t {
   kMono = 2,
 };
 
+struct Door;
+
 // The terminal state shared by the output and input layers.
 struct TermState {
   bool localMode = false;
@@ -78,8 +80,8 @@ struct TermState {
   bool portOpen = false;
   bool hotKeysActive = false;
   std::string hotKeys;
-  // Shared by the hot-key menus: the key the last write read while hotKeysActive, which
-  // stops ShowMessage when it is one of hotKeys.
+  // Shared by the hot-key menus: the key ShowMessage read after its last write while
+  // hotKeysActive, which stops it when it is one of hotKeys.
   std::optional<Key> hotKey;
   double lastActivity = 0;  // the clock's monotonic reading at the last key
   std::string callerAhead;  // the caller's bytes read after an ESC that were no cursor key
@@ -89,6 +91,11 @@ struct TermState {
   bool keyboardFlag = false;
   std::string eraseLocal;   // erases the character left of the local cursor
   std::string eraseRemote;  // BS, blank, BS for the caller
+  // Handed down to the line by the floors of term/ above it when the door is put together
+  // (ConnectTerm): one pass of the wait for the caller's line to take more output, and the
+  // showing of a library message. Unset, the line waits with no checks and shows nothing.
+  void (*waitForLineRoom)(Door& door, double seconds) = nullptr;
+  void (*showMessage)(Door& door, int msgNo, bool clearFirst) = nullptr;
 };
 
 // The step of the door start that is running, so that a failure there can be explained.

@@ -12,10 +12,10 @@
 #include "editor/record_texts.h"
 #include "platform/errors.h"
 #include "standings/player_file.h"
-#include "term/formatting.h"
-#include "term/line_editor.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/keys/line_editor.h"
+#include "term/line/output.h"
+#include "term/screens/formatting.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

@@ -6,7 +6,7 @@
 #include "door/numbers.h"
 #include "door/text.h"
 #include "standings/player_file.h"
-#include "term/formatting.h"
+#include "term/screens/formatting.h"
 
 namespace pr {
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
-#include "term/formatting.h"
-#include "term/keys.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/keys/keys.h"
+#include "term/line/output.h"
+#include "term/screens/formatting.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

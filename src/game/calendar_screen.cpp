@@ -10,11 +10,11 @@
 #include "game/turn_flow.h"
 #include "standings/play_days.h"
 #include "standings/player_file.h"
-#include "term/formatting.h"
-#include "term/field_editor.h"
-#include "term/keys.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/keys/field_editor.h"
+#include "term/keys/keys.h"
+#include "term/line/output.h"
+#include "term/screens/formatting.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

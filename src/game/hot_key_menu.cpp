@@ -1,6 +1,6 @@
 #include "game/hot_key_menu.h"
 
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

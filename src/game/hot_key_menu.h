@@ -3,7 +3,7 @@
 
 #include "door/door.h"
 #include "door/key.h"
-#include "term/keys.h"
+#include "term/keys/keys.h"
 
 namespace pr {
 

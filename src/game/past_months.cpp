@@ -7,9 +7,9 @@
 #include "game/hot_key_menu.h"
 #include "game/ranked_pages.h"
 #include "standings/ranking.h"
-#include "term/formatting.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/line/output.h"
+#include "term/screens/formatting.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

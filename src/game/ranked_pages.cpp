@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/hot_key_menu.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/line/output.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

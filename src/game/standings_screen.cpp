@@ -8,10 +8,10 @@
 #include "game/ranked_pages.h"
 #include "standings/champions.h"
 #include "standings/player_file.h"
-#include "term/continue_line.h"
-#include "term/formatting.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/keys/continue_line.h"
+#include "term/line/output.h"
+#include "term/screens/formatting.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

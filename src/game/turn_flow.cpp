@@ -15,9 +15,9 @@
 #include "standings/maintenance.h"
 #include "standings/play_days.h"
 #include "standings/player_file.h"
-#include "term/keys.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/keys/keys.h"
+#include "term/line/output.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

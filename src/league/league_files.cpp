@@ -7,7 +7,7 @@
 #include "door/text.h"
 #include "platform/errors.h"
 #include "door/record_bytes.h"
-#include "term/formatting.h"
+#include "term/screens/formatting.h"
 
 namespace pr {
 

@@ -9,11 +9,11 @@
 #include "door/file_operation.h"
 #include "door/text.h"
 #include "league/league_files.h"
-#include "term/continue_line.h"
-#include "term/formatting.h"
-#include "term/keys.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/keys/continue_line.h"
+#include "term/keys/keys.h"
+#include "term/line/output.h"
+#include "term/screens/formatting.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

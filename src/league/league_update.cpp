@@ -11,8 +11,8 @@
 #include "league/league_log.h"
 #include "league/league_merge.h"
 #include "league/league_month_end.h"
-#include "term/formatting.h"
-#include "term/output.h"
+#include "term/line/output.h"
+#include "term/screens/formatting.h"
 
 namespace pr {
 

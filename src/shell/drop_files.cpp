@@ -9,7 +9,7 @@
 #include "door/text.h"
 #include "platform/errors.h"
 #include "shell/error_trap.h"
-#include "term/status_lines.h"
+#include "term/keys/status_lines.h"
 
 namespace pr {
 

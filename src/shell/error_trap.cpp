@@ -5,8 +5,8 @@
 #include "league/league_log.h"
 #include "platform/terminal_render.h"
 #include "shell/main_flow.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/line/output.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

@@ -13,13 +13,14 @@
 #include "standings/bulletins.h"
 #include "standings/maintenance.h"
 #include "standings/player_file.h"
-#include "term/comm_link.h"
-#include "term/field_editor.h"
-#include "term/keys.h"
-#include "term/message_library.h"
-#include "term/output.h"
-#include "term/status_lines.h"
-#include "term/sysop_keys.h"
+#include "term/keys/field_editor.h"
+#include "term/keys/keys.h"
+#include "term/keys/line_opening.h"
+#include "term/keys/status_lines.h"
+#include "term/keys/sysop_keys.h"
+#include "term/line/comm_link.h"
+#include "term/line/output.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "term/line_editor.h"
+#include "term/keys/line_editor.h"
 
 namespace pr {
 

@@ -9,10 +9,10 @@
 #include "door/text.h"
 #include "platform/errors.h"
 #include "shell/setup_form.h"
-#include "term/keys.h"
-#include "term/line_editor.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/keys/keys.h"
+#include "term/keys/line_editor.h"
+#include "term/line/output.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

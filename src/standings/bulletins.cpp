@@ -5,7 +5,7 @@
 #include "door/file_operation.h"
 #include "door/text.h"
 #include "standings/player_file.h"
-#include "term/formatting.h"
+#include "term/screens/formatting.h"
 
 namespace pr {
 

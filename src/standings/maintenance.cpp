@@ -13,8 +13,8 @@
 #include "standings/player_file.h"
 #include "standings/ranking.h"
 #include "door/record_bytes.h"
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/line/output.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

@@ -7,7 +7,7 @@
 #include "door/door.h"
 #include "door/numbers.h"
 #include "standings/player_file.h"
-#include "term/formatting.h"
+#include "term/screens/formatting.h"
 
 namespace pr {
 

@@ -21,7 +21,7 @@
 #include "door_process.h"
 #include "door_steps.h"
 #include "standings/player_file.h"
-#include "term/formatting.h"
+#include "term/screens/formatting.h"
 #include "terminal_screen.h"
 
 namespace pr::e2e {

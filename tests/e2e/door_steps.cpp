@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "term/formatting.h"
+#include "term/screens/formatting.h"
 
 namespace pr::e2e {
 

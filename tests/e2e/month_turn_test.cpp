@@ -15,7 +15,7 @@
 #include "league/league_files.h"
 #include "standings/champions.h"
 #include "standings/player_file.h"
-#include "term/messages.h"
+#include "term/line/messages.h"
 
 namespace pr::e2e {
 namespace {

@@ -10,6 +10,7 @@
 #include "door/port_setting.h"
 #include "platform/errors.h"
 #include "platform/posix.h"
+#include "term/screens/connect_term.h"
 
 namespace pr::test {
 
@@ -225,6 +226,7 @@ FakeWorld::FakeWorld() {
   platform = std::make_unique<Platform>(
       Platform{clock, *files, console, waiter, random, env, links, watch});
   door = std::make_unique<Door>(*platform);
+  ConnectTerm(*door);
 }
 
 FakeWorld::~FakeWorld() = default;

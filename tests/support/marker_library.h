@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 namespace pr::test {
 

@@ -10,7 +10,7 @@
 
 #include "game/rules.h"
 #include "game_fixture.h"
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 namespace {

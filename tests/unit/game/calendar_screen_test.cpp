@@ -14,7 +14,7 @@
 #include "run_end_probe.h"
 #include "standings/play_days.h"
 #include "standings/player_file.h"
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 namespace {

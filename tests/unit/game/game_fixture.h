@@ -11,9 +11,9 @@
 
 #include "fake_platform.h"
 #include "game/rules.h"
-#include "standings/player_file.h"
 #include "marker_library.h"
-#include "term/message_library.h"
+#include "standings/player_file.h"
+#include "term/screens/message_library.h"
 
 namespace pr {
 

@@ -10,7 +10,7 @@
 #include "door/text.h"
 #include "platform/errors.h"
 #include "shell_fixture.h"
-#include "term/comm_link.h"
+#include "term/keys/line_opening.h"
 
 namespace pr::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/errors.h"
 #include "shell/error_trap.h"
 #include "shell_fixture.h"
-#include "term/comm_link.h"
+#include "term/keys/line_opening.h"
 
 namespace pr::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "fake_platform.h"
 #include "marker_library.h"
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 namespace pr::test {
 

@@ -1,4 +1,4 @@
-#include "term/ansi_screen.h"
+#include "term/line/ansi_screen.h"
 
 #include <gtest/gtest.h>
 

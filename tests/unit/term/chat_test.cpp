@@ -1,8 +1,8 @@
-#include "term/chat.h"
+#include "term/keys/chat.h"
 
 #include "key_print.h"
 #include "platform/console.h"
-#include "term/keys.h"
+#include "term/keys/keys.h"
 #include "term_fixture.h"
 
 namespace pr::test {

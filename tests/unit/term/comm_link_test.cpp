@@ -1,9 +1,10 @@
-#include "term/comm_link.h"
+#include "term/keys/line_opening.h"
+#include "term/line/comm_link.h"
 
 #include "platform/console.h"
 #include "run_end_probe.h"
-#include "term/keys.h"
-#include "term/output.h"
+#include "term/keys/keys.h"
+#include "term/line/output.h"
 #include "term_fixture.h"
 
 namespace pr::test {

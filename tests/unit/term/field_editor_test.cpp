@@ -1,4 +1,4 @@
-#include "term/field_editor.h"
+#include "term/keys/field_editor.h"
 
 #include "key_print.h"
 #include "platform/console.h"

@@ -1,4 +1,4 @@
-#include "term/formatting.h"
+#include "term/screens/formatting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "term/keys.h"
+#include "term/keys/keys.h"
 
 #include <optional>
 #include <string>
@@ -7,7 +7,7 @@
 #include "key_print.h"
 #include "platform/console.h"
 #include "run_end_probe.h"
-#include "term/output.h"
+#include "term/line/output.h"
 #include "term_fixture.h"
 
 namespace pr::test {

@@ -1,4 +1,4 @@
-#include "term/line_editor.h"
+#include "term/keys/line_editor.h"
 
 #include <gtest/gtest.h>
 

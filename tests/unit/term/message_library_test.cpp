@@ -1,11 +1,11 @@
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 #include <functional>
 #include <random>
 
 #include "key_print.h"
-#include "term/keys.h"
-#include "term/output.h"
+#include "term/keys/keys.h"
+#include "term/line/output.h"
 #include "term_fixture.h"
 
 namespace pr::test {
@@ -203,6 +203,40 @@ TEST_F(MessageLibraryTest, HotKeyStopsTheDisplayAtTheNextCode) {
   link.Receive("x");
   ShowMessage(door, 25, false);
   EXPECT_EQ(link.TakeSent(), "Menu" + Esc("[1;33m") + "More" + Esc("[0;37m") + "Rest");
+}
+
+// The walk looks for a hot key after each write, not after a colour code: the sysop's key in
+// local mode, the caller's while he is on the line; a key that is no hot key is read and kept.
+TEST_F(MessageLibraryTest, HotKeyIsLookedForAfterEachWriteOnTheSideThatPlays) {
+  Messages({{25, "Menu\x1b" "F\x0eMore\x1b" "F\x07Rest"}});
+  PieceLink& link = Caller();
+  Local();
+  door.term.hotKeysActive = true;
+  door.term.hotKeys = "3";
+  world.console.TypeText("x3y");
+  ShowMessage(door, 25, false);
+  EXPECT_EQ(door.term.hotKey, Key('3'));
+  EXPECT_EQ(Cells(1, 1, 12), "MenuMore    ");
+  EXPECT_EQ(link.TakeSent(), "");
+  EXPECT_TRUE(world.console.KeysLeft());
+
+  door.term.hotKeys = "Z";
+  ShowMessage(door, 25, false);
+  EXPECT_EQ(door.term.hotKey, std::nullopt);
+  EXPECT_FALSE(world.console.KeysLeft());
+}
+
+TEST_F(MessageLibraryTest, HotKeyComesFromTheCallerWhileHeIsOnTheLine) {
+  Messages({{25, "Menu\x1b" "F\x0eMore"}});
+  PieceLink& link = Caller();
+  door.term.hotKeysActive = true;
+  door.term.hotKeys = "R";
+  world.console.Type("L");
+  link.Receive("R");
+  ShowMessage(door, 25, false);
+  EXPECT_EQ(door.term.hotKey, Key('R'));
+  EXPECT_EQ(link.TakeSent(), "Menu");
+  EXPECT_TRUE(world.console.KeysLeft());
 }
 
 class TitleFileTest : public TermTest {

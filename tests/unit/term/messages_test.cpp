@@ -1,4 +1,4 @@
-#include "term/messages.h"
+#include "term/line/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ std::map<std::string, int> FolderConstants() {
 }
 
 std::map<std::string, int> HeaderConstants() {
-  std::ifstream file(kSourceDir / "src/term/messages.h");
+  std::ifstream file(kSourceDir / "src/term/line/messages.h");
   std::stringstream text;
   text << file.rdbuf();
   const std::string header = text.str();

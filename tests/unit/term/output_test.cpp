@@ -1,4 +1,4 @@
-#include "term/output.h"
+#include "term/line/output.h"
 
 #include "key_print.h"
 #include "term_fixture.h"
@@ -131,29 +131,17 @@ TEST_F(OutputTest, CursorRightCodeMovesTheCallerAndBlanksLocally) {
   EXPECT_EQ(Screen().CursorCol(), 15);
 }
 
-TEST_F(OutputTest, LocalModeSendsNothingAndReadsAHotKeyPerWrite) {
+TEST_F(OutputTest, LocalModeSendsNothingAndReadsNoKey) {
   PieceLink& link = Caller();
   Local();
   door.term.hotKeysActive = true;
   world.console.TypeText("12");
   PutText(door, "A", At{1, 1}, Colour{14, 0});
-  EXPECT_EQ(door.term.hotKey, Key('1'));
   PutTextHere(door, "B", kSameColour);
-  EXPECT_EQ(door.term.hotKey, Key('2'));
-  PutTextHere(door, "C", kSameColour);
   EXPECT_EQ(door.term.hotKey, std::nullopt);
-  EXPECT_EQ(link.TakeSent(), "");
-  EXPECT_EQ(Cells(1, 1, 3), "ABC");
-}
-
-TEST_F(OutputTest, HotKeysComeFromTheCallerWhileHeIsOnTheLine) {
-  PieceLink& link = Caller();
-  door.term.hotKeysActive = true;
-  world.console.Type("L");
-  link.Receive("R");
-  PutText(door, "A", kHere, kSameColour);
-  EXPECT_EQ(door.term.hotKey, Key('R'));
   EXPECT_TRUE(world.console.KeysLeft());
+  EXPECT_EQ(link.TakeSent(), "");
+  EXPECT_EQ(Cells(1, 1, 2), "AB");
 }
 
 TEST_F(OutputTest, ClearLinesBlanksToTheEndOfEachRowWithoutScrolling) {

@@ -1,7 +1,7 @@
-#include "term/status_lines.h"
+#include "term/keys/status_lines.h"
 
 #include "run_end_probe.h"
-#include "term/output.h"
+#include "term/line/output.h"
 #include "term_fixture.h"
 
 namespace pr::test {

@@ -1,9 +1,9 @@
-#include "term/sysop_keys.h"
+#include "term/keys/sysop_keys.h"
 
 #include "key_print.h"
 #include "platform/console.h"
 #include "run_end_probe.h"
-#include "term/keys.h"
+#include "term/keys/keys.h"
 #include "term_fixture.h"
 
 namespace pr::test {

@@ -11,7 +11,7 @@
 
 #include "fake_platform.h"
 #include "platform/errors.h"
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 namespace pr::test {
 

@@ -1,2 +1,2 @@
 // The spine may include every floor below it.
-#include "term/output.h"
+#include "term/line/output.h"

@@ -1,7 +1,7 @@
-#include "term/field_editor.h"
+#include "term/keys/field_editor.h"
 
-#include "term/comm_link.h"
-#include "term/output.h"
+#include "term/line/comm_link.h"
+#include "term/line/output.h"
 
 namespace pr {
 

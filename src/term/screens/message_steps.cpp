@@ -1,4 +1,4 @@
-#include "term/message_steps.h"
+#include "term/screens/message_steps.h"
 
 #include <algorithm>
 #include <array>

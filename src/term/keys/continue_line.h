@@ -2,7 +2,7 @@
 #pragma once
 
 #include "door/door.h"
-#include "term/keys.h"
+#include "term/keys/keys.h"
 
 namespace pr {
 

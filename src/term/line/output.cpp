@@ -1,10 +1,9 @@
-#include "term/output.h"
+#include "term/line/output.h"
 
 #include <algorithm>
 #include <array>
 
-#include "term/comm_link.h"
-#include "term/keys.h"
+#include "term/line/comm_link.h"
 
 namespace pr {
 
@@ -143,7 +142,6 @@ void PutText(Door& door, std::string text, At at, Colour colour, LineEnd lineEnd
   door.os.console.Refresh();
 
   if (!term.localMode) SendRemote(door, remote);
-  if (term.hotKeysActive) term.hotKey = term.localMode ? LocalKey(door) : RemoteKey(door);
 }
 
 void PutTextHere(Door& door, std::string text, Colour colour) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "term/messages.h"  // the names of the messages ShowMessage takes
+#include "term/line/messages.h"  // the names of the messages ShowMessage takes
 
 namespace pr {
 

@@ -1,4 +1,4 @@
-#include "term/keys.h"
+#include "term/keys/keys.h"
 
 #include <algorithm>
 #include <string>
@@ -6,10 +6,10 @@
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
-#include "term/comm_link.h"
-#include "term/output.h"
-#include "term/status_lines.h"
-#include "term/sysop_keys.h"
+#include "term/keys/status_lines.h"
+#include "term/keys/sysop_keys.h"
+#include "term/line/comm_link.h"
+#include "term/line/output.h"
 
 namespace pr {
 

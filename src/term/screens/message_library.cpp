@@ -1,4 +1,4 @@
-#include "term/message_library.h"
+#include "term/screens/message_library.h"
 
 #include <algorithm>
 #include <string_view>
@@ -9,11 +9,11 @@
 #include "door/text.h"
 #include "platform/errors.h"
 #include "platform/failure_cause.h"
-#include "term/ansi_screen.h"
-#include "term/comm_link.h"
-#include "term/keys.h"
-#include "term/message_steps.h"
-#include "term/output.h"
+#include "term/keys/keys.h"
+#include "term/line/ansi_screen.h"
+#include "term/line/comm_link.h"
+#include "term/line/output.h"
+#include "term/screens/message_steps.h"
 
 namespace pr {
 
@@ -63,6 +63,13 @@ MacroValues DoorMacroValues(const Door& door) {
                      .bbs = door.config.bbsName,
                      .sysop = door.config.sysopName,
                      .fileBase = kFileBase};
+}
+
+// While a hot-key menu is shown, each write is followed by a look for a key: the caller's
+// while he is on the line, else the sysop's. The last key read is kept, hot or not.
+void ReadHotKey(Door& door) {
+  TermState& term = door.term;
+  if (term.hotKeysActive) term.hotKey = term.localMode ? LocalKey(door) : RemoteKey(door);
 }
 
 bool HotKeyPressed(const TermState& term) {
@@ -141,15 +148,20 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
   TermState& term = door.term;
   if (clearFirst) {
     ClearScreen(door);
+    ReadHotKey(door);
     if (HotKeyPressed(term)) return;
   }
   const std::vector<MessageStep> steps = MessageSteps(ReadLibraryMessage(door, msgNo));
   const MacroValues values = DoorMacroValues(door);
   std::string pending;
-  // Every write may read a hot key, so the test follows each one; text waits for the next
-  // code or field and goes out in one piece.
+  // Every write is followed by a look for a hot key (a colour code is no write); text waits
+  // for the next code or field and goes out in one piece.
+  auto write = [&](std::string text, At at) {
+    PutText(door, std::move(text), at, kSameColour);
+    ReadHotKey(door);
+  };
   auto writePending = [&] {
-    PutTextHere(door, std::exchange(pending, {}), kSameColour);
+    write(std::exchange(pending, {}), kHere);
     return HotKeyPressed(term);
   };
   for (const MessageStep& step : steps) {
@@ -160,7 +172,7 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
         continue;
       case StepKind::kField:
         if (writePending()) return;
-        PutTextHere(door, ExpandField(step.bytes, values), kSameColour);
+        write(ExpandField(step.bytes, values), kHere);
         break;
       case StepKind::kForeground:
         if (writePending()) return;
@@ -172,11 +184,11 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
         break;
       case StepKind::kRight:
         if (writePending()) return;
-        PutTextHere(door, std::string{kEsc, 'J'} + std::to_string(step.value), kSameColour);
+        write(std::string{kEsc, 'J'} + std::to_string(step.value), kHere);
         break;
       case StepKind::kAt:
         if (writePending()) return;
-        PutText(door, "", At{step.row, step.col}, kSameColour);
+        write("", At{step.row, step.col});
         break;
       case StepKind::kBadCode:
         if (writePending()) return;
@@ -184,7 +196,7 @@ void ShowMessage(Door& door, int msgNo, bool clearFirst) {
     }
     if (HotKeyPressed(term)) return;
   }
-  if (!pending.empty()) PutTextHere(door, pending, kSameColour);
+  if (!pending.empty()) write(std::move(pending), kHere);
 }
 
 void ShowTitleFile(Door& door) {

@@ -1,9 +1,9 @@
-#include "term/sysop_keys.h"
+#include "term/keys/sysop_keys.h"
 
 #include "platform/console.h"
-#include "term/chat.h"
-#include "term/output.h"
-#include "term/status_lines.h"
+#include "term/keys/chat.h"
+#include "term/keys/status_lines.h"
+#include "term/line/output.h"
 
 namespace pr {
 

@@ -6,8 +6,8 @@
 
 #include "door/door.h"
 #include "door/key.h"
-#include "term/keys.h"
-#include "term/output.h"
+#include "term/keys/keys.h"
+#include "term/line/output.h"
 
 namespace pr {
 

@@ -1,8 +1,8 @@
-#include "term/continue_line.h"
+#include "term/keys/continue_line.h"
 
 #include <string>
 
-#include "term/output.h"
+#include "term/line/output.h"
 
 namespace pr {
 

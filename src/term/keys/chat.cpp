@@ -1,14 +1,13 @@
-#include "term/chat.h"
+#include "term/keys/chat.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "term/comm_link.h"
-#include "term/keys.h"
-#include "term/message_library.h"
-#include "term/output.h"
-#include "term/status_lines.h"
+#include "term/keys/keys.h"
+#include "term/keys/status_lines.h"
+#include "term/line/comm_link.h"
+#include "term/line/output.h"
 
 namespace pr {
 
@@ -121,7 +120,7 @@ void SysopChat(Door& door) {
     for (int col = kChatFirstCol; col <= kChatLastCol; ++col)
       cells.push_back(ReadScreenCell(door, row, col));
   }
-  ShowMessage(door, 22, false);
+  ShowLibraryMessage(door, 22, false);
 
   ChatArea sysop{7, 10, 14, "[1;33m", 7, kChatLeft};
   ChatArea caller{12, 15, 11, "[1;36m", 12, kChatLeft};

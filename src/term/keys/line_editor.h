@@ -6,7 +6,7 @@
 
 #include "door/door.h"
 #include "door/key.h"
-#include "term/output.h"
+#include "term/line/output.h"
 
 namespace pr {
 

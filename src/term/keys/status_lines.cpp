@@ -1,10 +1,11 @@
-#include "term/status_lines.h"
+#include "term/keys/status_lines.h"
 
 #include <algorithm>
 #include <string>
 
-#include "term/message_library.h"
-#include "term/output.h"
+#include "term/line/comm_link.h"
+#include "term/line/messages.h"
+#include "term/line/output.h"
 
 namespace pr {
 
@@ -91,7 +92,7 @@ void CheckTimeLeft(Door& door, bool force) {
   if (caller.secondsLeft <= 0) {
     caller.exitReason = kExitTimeUsed;
     if (caller.doorState == 2) {
-      ShowMessage(door, kMsgTimeUsedUp, true);
+      ShowLibraryMessage(door, kMsgTimeUsedUp, true);
       EndVisit(kExitTimeUsed);
     }
   }

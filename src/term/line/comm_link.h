@@ -1,4 +1,4 @@
-// The caller's line: opening it, watching the carrier, sending.
+// The caller's line once it is open: watching the carrier, sending, closing.
 #pragma once
 
 #include <string_view>
@@ -7,21 +7,19 @@
 
 namespace pr {
 
-// The status of a FOSSIL driver that answered.
-inline constexpr int kFossilAnswer = 0x1954;
-
-// Opens the caller's line: the drop file's, or the port setting's. With the FOSSIL switch a
-// line no driver answers for ends the run with fatal error 255.
-void OpenCommLink(Door& door);
+// Shows a message of the library through the floor that holds it (handed down by
+// ConnectTerm); a door not put together so shows nothing.
+void ShowLibraryMessage(Door& door, int msgNo, bool clearFirst);
 // Leaves the door with exit reason 8 when the caller has hung up.
 void CheckCarrier(Door& door);
 // REQUIRES: CheckCarrier ran just before; not in local mode.
 // Queues the bytes for the caller: they go out together when the door next waits
 // (FlushRemote), or at once when much is queued.
 void SendRemote(Door& door, std::string_view bytes);
-// Writes what is queued for the caller, waiting while his line is busy. The wait serves the
-// sysop's keys and keeps the time limit and the inactivity time-out; a line that takes no
-// byte for 60 seconds has lost its caller (exit reason 8).
+// Writes what is queued for the caller, waiting while his line is busy. The wait is the one
+// handed down (WaitForLineRoom: it serves the sysop's keys and keeps the time limit and the
+// inactivity time-out); a line that takes no byte for 60 seconds has lost its caller (exit
+// reason 8).
 void FlushRemote(Door& door);
 // Writes what is left while the line takes it (a stalled line is given 5 seconds), then
 // closes it.

@@ -1,11 +1,11 @@
-#include "term/line_editor.h"
+#include "term/keys/line_editor.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
 #include "platform/console.h"
-#include "term/keys.h"
+#include "term/keys/keys.h"
 
 namespace pr {
 

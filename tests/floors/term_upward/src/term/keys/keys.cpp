@@ -1,0 +1,2 @@
+// The waits may include the line below them.
+#include "term/line/output.h"

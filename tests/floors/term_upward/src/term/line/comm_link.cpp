@@ -1,0 +1,2 @@
+// A deliberately wrong include: the line reaching up to the waits.
+#include "term/keys/keys.h"
