@@ -239,7 +239,7 @@ void FakeWorld::InstallData() const {
 }
 
 void FakeWorld::StartGame(int seconds) {
-  door->caller.doorState = 2;
+  door->caller.doorState = DoorState::kInGame;
   door->caller.startTime = WholeSecond(clock.Now().secondOfDay);
   door->caller.endTime = door->caller.startTime + seconds;
   door->caller.secondsLeft = seconds;

@@ -194,15 +194,16 @@ TEST_F(CalendarTest, RefusedDayIsAskedForAgain) {
 TEST_F(CalendarTest, CheckEntrySetsTheExtraMode) {
   struct Case {
     const char* name;
-    int missed, ahead, startDay, mode;
+    int missed, ahead, startDay;
+    ExtraMode mode;
   } cases[] = {
-      {"missed days", 2, 5, 31, 1},
-      {"missed days before play-ahead", 1, 5, 1, 1},
-      {"play-ahead from today", 0, 5, 10, 2},
+      {"missed days", 2, 5, 31, ExtraMode::kMissedDays},
+      {"missed days before play-ahead", 1, 5, 1, ExtraMode::kMissedDays},
+      {"play-ahead from today", 0, 5, 10, ExtraMode::kPlayAhead},
   };
   for (const auto& c : cases) {
     door.visit.mayPlay = false;
-    door.visit.extraMode = 0;
+    door.visit.extraMode = ExtraMode::kNone;
     door.visit.record.extraDays = 2;
     door.visit.missedDays = static_cast<int16_t>(c.missed);
     door.visit.aheadDays = static_cast<int16_t>(c.ahead);
@@ -211,10 +212,10 @@ TEST_F(CalendarTest, CheckEntrySetsTheExtraMode) {
     EXPECT_EQ(door.visit.extraMode, c.mode) << c.name;
   }
   door.visit.mayPlay = true;
-  door.visit.extraMode = 0;
+  door.visit.extraMode = ExtraMode::kNone;
   door.visit.record.extraDays = 9;
   CheckEntry(door);
-  EXPECT_EQ(door.visit.extraMode, 0);
+  EXPECT_EQ(door.visit.extraMode, ExtraMode::kNone);
 }
 
 TEST_F(CalendarTest, CheckEntrySendsAwayACallerWithNothingLeft) {
@@ -241,7 +242,7 @@ TEST_F(CalendarTest, CheckEntrySendsAwayACallerWithNothingLeft) {
     const size_t shown = sent.find("<44>");
     ASSERT_NE(shown, std::string::npos) << c.name;
     EXPECT_NE(sent.rfind("\x1b[2J", shown), std::string::npos) << c.name;
-    EXPECT_EQ(door.visit.extraMode, 0) << c.name;
+    EXPECT_EQ(door.visit.extraMode, ExtraMode::kNone) << c.name;
   }
 }
 
@@ -281,12 +282,12 @@ TEST_F(ExtraDayTest, StartedDayContinuesWithoutRaisingDaysPlayed) {
 }
 
 TEST_F(ExtraDayTest, OpenDayRaisesDaysPlayed) {
-  door.visit.extraMode = 1;  // entered without hands left: no question first
+  door.visit.extraMode = ExtraMode::kMissedDays;  // entered without hands left: no question first
   Type("Y" "7\r");
   ChooseExtraDay(door);
   EXPECT_EQ(door.visit.playDay, 7);
   EXPECT_EQ(door.visit.todayScore, 0);
-  EXPECT_EQ(door.visit.extraMode, 0);
+  EXPECT_EQ(door.visit.extraMode, ExtraMode::kNone);
   EXPECT_FALSE(Shown(43));
   EXPECT_TRUE(Shown(53));
   const PlayerRecord stored = StoredRecord();
@@ -407,7 +408,7 @@ TEST_F(VisitsOnDatesTest, TwoVisitsOnADateTakeNoMoreThanTheExtraDaysOfTheDate) {
   SavePlayer(door);
 
   SignIn(21);  // again: the second and last extra day of the date
-  EXPECT_EQ(door.visit.extraMode, 2);
+  EXPECT_EQ(door.visit.extraMode, ExtraMode::kPlayAhead);
   Type("Y23\r");  // the calendar, the 23rd
   ChooseExtraDay(door);
   EXPECT_EQ(door.visit.playDay, 23);

@@ -175,7 +175,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
     const char* name;
     bool mayPlay;
     int extraDaysPerDay, extraDays, missed, ahead, startDay;
-    Entry entry;
+    EntryOutcome entry;
   } cases[] = {
       {.name = "hands left",
        .mayPlay = true,
@@ -184,7 +184,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 0,
        .ahead = 0,
        .startDay = 31,
-       .entry = Entry::kMayPlay},
+       .entry = EntryOutcome::kMayPlay},
       {.name = "missed days",
        .mayPlay = false,
        .extraDaysPerDay = 3,
@@ -192,7 +192,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 2,
        .ahead = 5,
        .startDay = 31,
-       .entry = Entry::kMissedDays},
+       .entry = EntryOutcome::kMissedDays},
       {.name = "missed days before play-ahead",
        .mayPlay = false,
        .extraDaysPerDay = 3,
@@ -200,7 +200,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 1,
        .ahead = 5,
        .startDay = 1,
-       .entry = Entry::kMissedDays},
+       .entry = EntryOutcome::kMissedDays},
       {.name = "play-ahead from today",
        .mayPlay = false,
        .extraDaysPerDay = 3,
@@ -208,7 +208,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 0,
        .ahead = 5,
        .startDay = 10,
-       .entry = Entry::kPlayAhead},
+       .entry = EntryOutcome::kPlayAhead},
       {.name = "no extra days configured",
        .mayPlay = false,
        .extraDaysPerDay = 0,
@@ -216,7 +216,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 3,
        .ahead = 5,
        .startDay = 1,
-       .entry = Entry::kTurnAway},
+       .entry = EntryOutcome::kTurnAway},
       {.name = "extra days of the date used",
        .mayPlay = false,
        .extraDaysPerDay = 2,
@@ -224,7 +224,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 3,
        .ahead = 5,
        .startDay = 1,
-       .entry = Entry::kTurnAway},
+       .entry = EntryOutcome::kTurnAway},
       {.name = "later days before the play-ahead start",
        .mayPlay = false,
        .extraDaysPerDay = 3,
@@ -232,7 +232,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 0,
        .ahead = 5,
        .startDay = 11,
-       .entry = Entry::kTurnAway},
+       .entry = EntryOutcome::kTurnAway},
       {.name = "no open day at all",
        .mayPlay = false,
        .extraDaysPerDay = 3,
@@ -240,7 +240,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 0,
        .ahead = 0,
        .startDay = 1,
-       .entry = Entry::kTurnAway},
+       .entry = EntryOutcome::kTurnAway},
   };
   for (const auto& c : cases) {
     Visit visit;
@@ -383,7 +383,7 @@ TEST(TakeExtraDay, SwitchesTheVisitToTheChosenDay) {
     visit.monthScore = 5000;
     visit.missedDays = 1;
     visit.extraDaysThisVisit = 1;
-    visit.extraMode = 1;
+    visit.extraMode = ExtraMode::kMissedDays;
     TakeExtraDay(visit, c.day);
     EXPECT_EQ(visit.playDay, c.day) << c.name;
     EXPECT_EQ(visit.todayScore, c.todayScore) << c.name;
@@ -392,7 +392,7 @@ TEST(TakeExtraDay, SwitchesTheVisitToTheChosenDay) {
     EXPECT_EQ(visit.record.extraDays, 2) << c.name;
     EXPECT_EQ(visit.missedDays, 0) << c.name;
     EXPECT_EQ(visit.extraDaysThisVisit, 2) << c.name;
-    EXPECT_EQ(visit.extraMode, 0) << c.name;
+    EXPECT_EQ(visit.extraMode, ExtraMode::kNone) << c.name;
   }
 }
 
