@@ -21,7 +21,6 @@ namespace pr {
 
 namespace {
 
-constexpr const char* kPlayerFile = "PIP-RUSH.DAT";
 constexpr size_t kNameWidth = 30;
 constexpr int kListTop = 8;
 constexpr int kListBottom = 17;
