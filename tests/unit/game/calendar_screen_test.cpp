@@ -11,6 +11,7 @@
 #include "game/rules.h"
 #include "marker_library.h"
 #include "platform/errors.h"
+#include "records.h"
 #include "run_end_probe.h"
 #include "standings/play_days.h"
 #include "standings/player_file.h"
@@ -19,17 +20,10 @@
 namespace pr {
 namespace {
 
-constexpr int64_t kScale = 10000;
+using test::FreshRecord;
+using test::kPoints;
 
 std::string TaggedLibrary() { return test::MarkerLibrary('*', true); }
-
-PlayerRecord FreshRecord(int handsPerDay) {
-  PlayerRecord record;
-  record.name = "ALICE" + std::string(25, ' ');
-  record.lastPlayed = "04-10-1996";
-  for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = static_cast<int16_t>(handsPerDay);
-  return record;
-}
 
 // A door in play: a caller with an hour left on the local keyboard, the tagged library and
 // the caller's fresh record.
@@ -253,7 +247,7 @@ class ExtraDayTest : public CalendarTest {
     Played(5, 1);
     door.visit.record.playedDay[7] = false;
     door.visit.record.handsPlayed[7] = 0;
-    door.visit.record.dailyScore[5] = 300 * kScale;
+    door.visit.record.dailyScore[5] = 300 * kPoints;
     door.visit.record.daysPlayed = 9;
     door.visit.todayScore = 1200;
     door.visit.monthScore = 5000;
@@ -276,8 +270,8 @@ TEST_F(ExtraDayTest, StartedDayContinuesWithoutRaisingDaysPlayed) {
 
   const PlayerRecord stored = StoredRecord();
   EXPECT_EQ(stored.extraDays, 1);
-  EXPECT_EQ(stored.dailyScore[5], 300 * kScale);
-  EXPECT_EQ(stored.monthlyScore, 5000 * kScale);
+  EXPECT_EQ(stored.dailyScore[5], 300 * kPoints);
+  EXPECT_EQ(stored.monthlyScore, 5000 * kPoints);
   EXPECT_EQ(stored.daysPlayed, 9);
 }
 
@@ -297,12 +291,12 @@ TEST_F(ExtraDayTest, OpenDayRaisesDaysPlayed) {
 
 // The day is chosen; only the points a hand would add to its score are refused.
 TEST_F(ExtraDayTest, ChosenDayScorePastTheInt32RangeIsOverflowOnlyWhenPlayAddsToIt) {
-  door.visit.record.dailyScore[5] = (int64_t{1} << 40) * kScale;
+  door.visit.record.dailyScore[5] = (int64_t{1} << 40) * kPoints;
   Type("Y" "Y" "5\r");
   ChooseExtraDay(door);
   EXPECT_EQ(door.visit.playDay, 5);
   EXPECT_EQ(door.visit.todayScore, int64_t{1} << 40);
-  EXPECT_EQ(StoredRecord().dailyScore[5], (int64_t{1} << 40) * kScale);
+  EXPECT_EQ(StoredRecord().dailyScore[5], (int64_t{1} << 40) * kPoints);
   try {
     AddPoints(door.visit, 700);
     ADD_FAILURE() << "no overflow";

@@ -7,21 +7,16 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "records.h"
 
 namespace pr {
 namespace {
 
-constexpr int64_t kScale = 10000;
+using test::FreshRecord;
+using test::kPoints;
+
 constexpr LocalTime k10April1996{.year = 1996, .month = 4, .day = 10};
 constexpr LocalTime k10March1996{.year = 1996, .month = 3, .day = 10};
-
-PlayerRecord FreshRecord(int handsPerDay) {
-  PlayerRecord record;
-  record.name = "ALICE" + std::string(25, ' ');
-  record.lastPlayed = "04-10-1996";
-  for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = static_cast<int16_t>(handsPerDay);
-  return record;
-}
 
 // Day d as played: started with the given hands begun.
 void Played(PlayerRecord& record, int d, int hands) {
@@ -375,7 +370,7 @@ TEST(TakeExtraDay, SwitchesTheVisitToTheChosenDay) {
     for (int d = 1; d <= 10; ++d) Played(visit.record, d, 3);
     Played(visit.record, 5, 1);
     Played(visit.record, 7, 0);  // just chosen on the calendar
-    visit.record.dailyScore[5] = 300 * kScale;
+    visit.record.dailyScore[5] = 300 * kPoints;
     visit.record.daysPlayed = 9;
     visit.record.extraDays = 1;
     visit.playDay = 10;
@@ -399,7 +394,7 @@ TEST(TakeExtraDay, SwitchesTheVisitToTheChosenDay) {
 TEST(TakeExtraDay, ChosenDayScorePastTheInt32RangeIsTakenAsItIs) {
   Visit visit;
   visit.record = FreshRecord(3);
-  visit.record.dailyScore[5] = (int64_t{1} << 40) * kScale;
+  visit.record.dailyScore[5] = (int64_t{1} << 40) * kPoints;
   TakeExtraDay(visit, 5);
   EXPECT_EQ(visit.playDay, 5);
   EXPECT_EQ(visit.todayScore, int64_t{1} << 40);
