@@ -39,6 +39,13 @@ struct DoorConfig {
   int playAheadStartDay = 31;
 };
 
+// How far the run has come: the caller's time runs out only once the game runs.
+enum class DoorState : int16_t {
+  kBeforeStart = 0,
+  kStarting = 1,  // from the door start until the game part begins
+  kInGame = 2,
+};
+
 // The caller of this run and the run's progress.
 struct CallerInfo {
   std::string userName;
@@ -54,7 +61,7 @@ struct CallerInfo {
   std::string logInLine;
   int16_t minutesLeft = 0;
   int16_t lastShownMinutes = 0;
-  int16_t doorState = 0;
+  DoorState doorState = DoorState::kBeforeStart;
   int16_t exitReason = 0;
 };
 
@@ -142,6 +149,13 @@ struct PlayerRecord {
   int16_t extraDays = 0;
 };
 
+// The extra day waiting for a caller who entered without hands left, until he chooses one.
+enum class ExtraMode : int16_t {
+  kNone = 0,
+  kMissedDays = 1,  // an extra day among the missed ones
+  kPlayAhead = 2,   // an extra day among the days to come
+};
+
 // The caller's visit: his record and the daily bookkeeping around it.
 // The most players a file holds: the most records the int16 record numbers can name.
 inline constexpr int kMostPlayers = 32767;
@@ -156,7 +170,7 @@ struct Visit {
   bool mayPlay = false;
   int16_t missedDays = 0;
   int16_t aheadDays = 0;
-  int16_t extraMode = 0;
+  ExtraMode extraMode = ExtraMode::kNone;
   int16_t extraDaysThisVisit = 0;
   bool scoresFromMenu = false;
   bool leagueActive = false;

@@ -6,7 +6,6 @@ namespace pr {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400;
 // Below this a wait is over: a clock's rounding must not leave a wait without end.
 constexpr double kWaitResolution = 0.001;
 // A held file is tried again within milliseconds, for about 25 seconds in all: the first
@@ -28,17 +27,15 @@ int MostLockRetries() {
 }  // namespace
 
 void WaitSeconds(Door& door, double seconds) {
-  double last = door.os.clock.Now().secondOfDay;
-  double waited = 0;
+  // Measured on the monotonic clock: neither midnight nor a change of the system time
+  // lengthens or cuts the wait.
+  const double start = door.os.clock.Monotonic();
   // What was drawn and sent so far is shown while the door waits.
   door.os.console.Present();
   if (door.link) door.link->Flush();
-  while (seconds - waited >= kWaitResolution) {
-    door.os.waiter.WaitForInput(seconds - waited, -1, -1);
-    const double now = door.os.clock.Now().secondOfDay;
-    waited += now >= last ? now - last : now + kSecondsPerDay - last;  // the day turned
-    last = now;
-  }
+  for (double left = seconds; left >= kWaitResolution;
+       left = seconds - (door.os.clock.Monotonic() - start))
+    door.os.waiter.WaitForInput(left, -1, -1);
 }
 
 bool RetryAfter(Door& door, const DoorError& error, int retry) {

@@ -21,7 +21,6 @@ namespace pr {
 
 namespace {
 
-constexpr const char* kPlayerFile = "PIP-RUSH.DAT";
 constexpr size_t kNameWidth = 30;
 constexpr int kListTop = 8;
 constexpr int kListBottom = 17;
@@ -37,22 +36,22 @@ constexpr Colour kEditColour{0, 7};
 struct FormField {
   int row;
   int width;
-  Entry entry;
+  FieldInput entry;
 };
 
 // Count fields show five digits: every value of their int16 fits.
 constexpr std::array<FormField, kFormFieldCount> kFormFields = {{
-    {.row = 5, .width = 30, .entry = Entry::kUpperCase},
-    {.row = 6, .width = 15, .entry = Entry::kDigits},
-    {.row = 7, .width = 5, .entry = Entry::kAny},
-    {.row = 8, .width = 10, .entry = Entry::kDigits},
-    {.row = 9, .width = 5, .entry = Entry::kDigits},
-    {.row = 10, .width = 5, .entry = Entry::kDigits},
-    {.row = 11, .width = 5, .entry = Entry::kDigits},
-    {.row = 12, .width = 5, .entry = Entry::kDigits},
-    {.row = 13, .width = 5, .entry = Entry::kDigits},
-    {.row = 14, .width = 5, .entry = Entry::kDigits},
-    {.row = 15, .width = 10, .entry = Entry::kAny},
+    {.row = 5, .width = 30, .entry = FieldInput::kUpperCase},
+    {.row = 6, .width = 15, .entry = FieldInput::kDigits},
+    {.row = 7, .width = 5, .entry = FieldInput::kAny},
+    {.row = 8, .width = 10, .entry = FieldInput::kDigits},
+    {.row = 9, .width = 5, .entry = FieldInput::kDigits},
+    {.row = 10, .width = 5, .entry = FieldInput::kDigits},
+    {.row = 11, .width = 5, .entry = FieldInput::kDigits},
+    {.row = 12, .width = 5, .entry = FieldInput::kDigits},
+    {.row = 13, .width = 5, .entry = FieldInput::kDigits},
+    {.row = 14, .width = 5, .entry = FieldInput::kDigits},
+    {.row = 15, .width = 10, .entry = FieldInput::kAny},
 }};
 
 const std::vector<HelpLine>& FormHelp(int field) {

@@ -13,9 +13,10 @@ namespace pr {
 namespace {
 
 constexpr int kFrameColour = 14;
-constexpr int kOpenColour = 15;
-constexpr int kShutColour = 8;
-constexpr int kFreshCursorColour = 12;
+// The cursor tile: open, shut or picked, and on a mono display either way.
+constexpr int kOpenCursorColour = 12;
+constexpr int kShutCursorColour = 6;
+constexpr int kMonoCursorColour = 7;
 
 constexpr int kDie1Col = 10;
 constexpr int kDie2Col = 19;
@@ -119,8 +120,8 @@ void ClearMessageArea(Door& door) {
 void DrawBoard(Door& door, bool fresh) {
   ShowMessage(door, kMsgGameScreen, true);
   if (fresh) {
-    for (int n = 1; n <= 9; ++n) DrawTile(door, n, kOpenColour);
-    DrawTile(door, door.hand.cursorTile, kFreshCursorColour);
+    for (int n = 1; n <= 9; ++n) DrawTile(door, n, kOpenTileColour);
+    DrawTile(door, door.hand.cursorTile, kOpenCursorColour);
   } else {
     for (int n = 1; n <= 9; ++n) DrawTile(door, n, PlainTileColour(door, n));
     DrawDie(door, door.hand.die1, kDiceRow, kDie1Col);
@@ -130,12 +131,12 @@ void DrawBoard(Door& door, bool fresh) {
 }
 
 int PlainTileColour(const Door& door, int n) {
-  return door.hand.tileOpen[n] ? kOpenColour : kShutColour;
+  return door.hand.tileOpen[n] ? kOpenTileColour : kShutTileColour;
 }
 
 int CursorTileColour(const Door& door, int n) {
-  if (door.term.callerDisplay != Display::kColour) return 7;
-  return door.hand.tileOpen[n] ? 12 : 6;
+  if (door.term.callerDisplay != Display::kColour) return kMonoCursorColour;
+  return door.hand.tileOpen[n] ? kOpenCursorColour : kShutCursorColour;
 }
 
 void ShowAllShut(Door& door) {

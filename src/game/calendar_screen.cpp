@@ -71,15 +71,15 @@ void DrawCalendar(Door& door, const LocalTime& now, bool aheadAllowed) {
 void CheckEntry(Door& door) {
   Visit& visit = door.visit;
   switch (DecideEntry(visit, Today(door), ExtraDayRulesOf(door.config))) {
-    case Entry::kMayPlay:
+    case EntryOutcome::kMayPlay:
       return;
-    case Entry::kMissedDays:
-      visit.extraMode = 1;
+    case EntryOutcome::kMissedDays:
+      visit.extraMode = ExtraMode::kMissedDays;
       return;
-    case Entry::kPlayAhead:
-      visit.extraMode = 2;
+    case EntryOutcome::kPlayAhead:
+      visit.extraMode = ExtraMode::kPlayAhead;
       return;
-    case Entry::kTurnAway:
+    case EntryOutcome::kTurnAway:
       TurnAway(door);
   }
 }
@@ -89,7 +89,7 @@ void ChooseExtraDay(Door& door) {
   const std::optional<ExtraDayOffer> offer =
       OfferExtraDay(visit, Today(door), ExtraDayRulesOf(door.config));
   if (!offer) LeaveQuestion(door);
-  if (visit.extraMode == 0) {
+  if (visit.extraMode == ExtraMode::kNone) {
     ClearMessageArea(door);
     ShowMessage(door, kMsgExtraDayOffer, false);
     if (AskKey(door, "YN") == 'N') LeaveQuestion(door);

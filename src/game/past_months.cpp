@@ -6,6 +6,7 @@
 #include "door/file_operation.h"
 #include "game/hot_key_menu.h"
 #include "game/ranked_pages.h"
+#include "standings/player_file.h"
 #include "standings/ranking.h"
 #include "term/line/output.h"
 #include "term/screens/formatting.h"
@@ -16,9 +17,6 @@ namespace pr {
 namespace {
 
 constexpr const char* kMonthKeys = "ABCDEFGHIJKLQ";
-
-// The archive of a month: the player file as the month closed it.
-std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
 
 void MonthLine(Door& door, int row, int rank, const StandingRow& standing) {
   PutText(door, FormatRank(rank, 0, 2), At{row, 1}, Colour{15, kKeep});

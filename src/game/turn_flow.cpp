@@ -23,6 +23,10 @@ namespace pr {
 
 namespace {
 
+// The instructions in white from the opening menu, in yellow from the board.
+constexpr int kMenuInstructionsColour = 15;
+constexpr int kBoardInstructionsColour = 14;
+
 // Opening menu key 4. Returns only when the caller stays.
 void QuitQuestion(Door& door) {
   ShowMessage(door, kMsgQuitQuestion, false);
@@ -51,17 +55,17 @@ bool PickCursorTile(Door& door) {
     case ToggleResult::kNothing:
       return false;
     case ToggleResult::kGivenBack:
-      DrawTile(door, n, 15);
+      DrawTile(door, n, kOpenTileColour);
       return false;
     case ToggleResult::kPicked:
-      DrawTile(door, n, 8);
+      DrawTile(door, n, kShutTileColour);
       return false;
     case ToggleResult::kThrowComplete:
-      DrawTile(door, n, 8);
+      DrawTile(door, n, kShutTileColour);
       ShowScores(door, true);
       return false;
     case ToggleResult::kAllShut:
-      DrawTile(door, n, 8);
+      DrawTile(door, n, kShutTileColour);
       ShowScores(door, true);
       return EndOfHand(door);
   }
@@ -142,7 +146,7 @@ void OpeningMenu(Door& door) {
         ScoresMenu(door);
         redraw = true;
       } else if (choice.Is('3')) {
-        ShowInstructions(door, 15);
+        ShowInstructions(door, kMenuInstructionsColour);
         redraw = true;
       } else if (choice.Is('4')) {
         QuitQuestion(door);
@@ -170,7 +174,7 @@ bool BoardKey(Door& door, Key key) {
   } else if (key.Is('D')) {
     return EndOfHand(door);
   } else if (key.Is('H')) {
-    ShowInstructions(door, 14);
+    ShowInstructions(door, kBoardInstructionsColour);
     DrawBoard(door, false);
   }
   return false;

@@ -147,7 +147,7 @@ int RunProgram(Door& door, const std::string& commandTail) {
 
 void RunDoor(Door& door) {
   DoorStart(door);
-  door.caller.doorState = 2;
+  door.caller.doorState = DoorState::kInGame;
   ReadGameSettings(door);
   ShowTitleFile(door);
   RunMaintenance(door);
@@ -162,7 +162,7 @@ void RunDoor(Door& door) {
 void DoorStart(Door& door) {
   TermState& term = door.term;
   ClearLocalScreen(door);
-  door.caller.doorState = 1;
+  door.caller.doorState = DoorState::kStarting;
   term.portOpen = false;
   PrepareEraseSequences(door);
   term.localDisplay = door.os.console.DisplayKind() == 2 ? Display::kMono : Display::kColour;

@@ -20,7 +20,6 @@ namespace pr {
 
 namespace {
 
-constexpr const char* kPlayerFile = "PIP-RUSH.DAT";
 constexpr const char* kResultsFile = "PIP-RUSH.RES";
 constexpr const char* kMarkerFile = "PIP-RUSH.TMP";
 constexpr const char* kMarkerText = "Temp File For Multi-Node Maintenance.";
@@ -33,8 +32,6 @@ constexpr double kMarkerWaitSeconds = 15;
 // Another node's marker is tried again this often: a maintenance takes milliseconds, and the
 // nodes that sign in at the same moment queue behind it one by one.
 constexpr double kMarkerPollSeconds = 0.01;
-
-constexpr size_t kMonthlyScoreAt = 286;
 
 int MonthOf(const std::string& date) { return ReadWholeNumber(date.substr(0, 2)); }
 int YearOf(const std::string& date) {
@@ -173,8 +170,6 @@ struct CloseHold {
   std::unique_ptr<File> players, champions, results, sorted, closedChampions;
   int month = 0;  // the month closed
 };
-
-std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
 
 // From the sorted file in place to the commit: the archives, the deletions, then the
 // champions record that says the month is closed. A close cut short resumes here.

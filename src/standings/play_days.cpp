@@ -56,12 +56,12 @@ bool StartHand(Visit& visit) {
   return true;
 }
 
-Entry DecideEntry(const Visit& visit, const LocalTime& today, const ExtraDayRules& rules) {
-  if (visit.mayPlay) return Entry::kMayPlay;
-  if (visit.record.extraDays >= rules.extraDaysPerDay) return Entry::kTurnAway;
-  if (visit.missedDays > 0) return Entry::kMissedDays;
-  if (visit.aheadDays > 0 && today.day >= rules.playAheadStartDay) return Entry::kPlayAhead;
-  return Entry::kTurnAway;
+EntryOutcome DecideEntry(const Visit& visit, const LocalTime& today, const ExtraDayRules& rules) {
+  if (visit.mayPlay) return EntryOutcome::kMayPlay;
+  if (visit.record.extraDays >= rules.extraDaysPerDay) return EntryOutcome::kTurnAway;
+  if (visit.missedDays > 0) return EntryOutcome::kMissedDays;
+  if (visit.aheadDays > 0 && today.day >= rules.playAheadStartDay) return EntryOutcome::kPlayAhead;
+  return EntryOutcome::kTurnAway;
 }
 
 std::optional<ExtraDayOffer> OfferExtraDay(const Visit& visit, const LocalTime& today,
@@ -92,7 +92,7 @@ void TakeExtraDay(Visit& visit, int day) {
   visit.todayScore = CurrencyToWhole(record.dailyScore[day]);
   if (record.handsPlayed[day] == 0) ++record.daysPlayed;
   ++visit.extraDaysThisVisit;
-  visit.extraMode = 0;
+  visit.extraMode = ExtraMode::kNone;
 }
 
 DayMark MarkOfDay(const PlayerRecord& record, int day, const LocalTime& today, bool aheadAllowed) {

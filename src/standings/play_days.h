@@ -34,13 +34,13 @@ OpenDays CountOpenDays(const PlayerRecord& record, const LocalTime& today);
 bool StartHand(Visit& visit);
 
 // What becomes of a caller who chooses to play.
-enum class Entry {
+enum class EntryOutcome {
   kMayPlay,     // hands left on playDay
-  kMissedDays,  // extra mode 1: an extra day among the missed ones
-  kPlayAhead,   // extra mode 2: an extra day among the days to come
+  kMissedDays,  // an extra day among the missed ones waits (ExtraMode::kMissedDays)
+  kPlayAhead,   // an extra day among the days to come waits (ExtraMode::kPlayAhead)
   kTurnAway,    // nothing left to play today
 };
-Entry DecideEntry(const Visit& visit, const LocalTime& today, const ExtraDayRules& rules);
+EntryOutcome DecideEntry(const Visit& visit, const LocalTime& today, const ExtraDayRules& rules);
 
 // The extra day a caller whose playDay is used up may choose next; none when he may take no
 // more today.

@@ -12,13 +12,11 @@ namespace pr {
 
 namespace {
 
-constexpr const char* kPlayerFileName = "PIP-RUSH.DAT";
 constexpr size_t kNameWidth = 30;
 constexpr size_t kDateWidth = 10;
 
 constexpr size_t kNameAt = 0;
 constexpr size_t kDailyScoreAt = 30;
-constexpr size_t kMonthlyScoreAt = 286;
 constexpr size_t kDaysPlayedAt = 294;
 constexpr size_t kWinsAt = 296;
 constexpr size_t kHandsAllowedAt = 298;
@@ -79,6 +77,8 @@ bool SignInOn(Door& door, File& file, int n) {
 
 }  // namespace
 
+std::string ArchiveName(int month) { return std::string(kFileBase) + "." + std::to_string(month); }
+
 bool HoldsTheCallersRecord(File& file, const Visit& visit) {
   if (visit.playerFile && file.Id() != *visit.playerFile) return false;
   if (visit.playerRecNo > PlayerCount(file)) return false;
@@ -86,7 +86,7 @@ bool HoldsTheCallersRecord(File& file, const Visit& visit) {
 }
 
 std::unique_ptr<File> OpenPlayerFile(Door& door, OpenKind kind) {
-  return door.os.files.Open(kPlayerFileName, OpenMode::kReadWrite, kind, door.config.multiNode);
+  return door.os.files.Open(kPlayerFile, OpenMode::kReadWrite, kind, door.config.multiNode);
 }
 
 std::string EncodePlayerRecord(const PlayerRecord& record) {

@@ -1,6 +1,7 @@
 // The player file PIP-RUSH.DAT: one 504-byte record per player of the month.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,12 @@
 
 namespace pr {
 
+// The month's player file.
+inline constexpr const char* kPlayerFile = "PIP-RUSH.DAT";
+// Where a record keeps its monthly score: the month close ranks records without decoding them.
+inline constexpr size_t kMonthlyScoreAt = 286;
+// The archive of a month: the player file as the month closed it.
+std::string ArchiveName(int month);
 
 // PIP-RUSH.DAT opened for reading and writing (created empty when missing) with the kind
 // the operation names.

@@ -48,13 +48,8 @@ class PlayTest : public testing::Test {
     cursor = tile;
   }
 
-  DoorDir dir;
-};
-
-TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
-  int total = 0;
-  {
-    DoorProcess door(DoorIn(dir, {"LOCAL"}));
+  // Starts the game from the opening menu: a fresh board, the cursor on tile 1.
+  void OpenFreshBoard(DoorProcess& door) {
     ASSERT_TRUE(WaitForOpeningMenu(door, dir));
     door.Send("1");
     ASSERT_TRUE(door.WaitFor(
@@ -64,19 +59,11 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
           return TileColour(s, 1) == 12;
         },
         "a fresh board with the cursor on tile 1"));
-    EXPECT_EQ(door.Screen().CellChar(2, 47), U'┌');
-    EXPECT_EQ(door.Screen().CellFg(2, 47), 14);
+  }
 
-    // Up and down stay in the column, left and right step through the numbers.
-    door.Send("8");
-    ASSERT_TRUE(CursorOn(door, 7, 1));
-    door.Send("2");
-    ASSERT_TRUE(CursorOn(door, 1, 7));
-    door.Send("4");
-    ASSERT_TRUE(CursorOn(door, 9, 1));
-    door.Send("6");
-    ASSERT_TRUE(CursorOn(door, 1, 9));
-
+  // Throws the dice (going on past doubles) and picks tiles that add up to the throw, from
+  // the cursor on tile 1; total is the throw's. Waits for the points on both score lines.
+  void ThrowAndPick(DoorProcess& door, int& total) {
     door.Send(" ");
     ASSERT_TRUE(door.WaitFor(
         [](const TerminalScreen& s) {
@@ -103,8 +90,14 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
     ASSERT_TRUE(door.WaitFor(
         [&](const TerminalScreen& s) { return ScoreText(s, 21) == points && ScoreText(s, 22) == points; },
         points + " as the day's and the month's score"));
-    EXPECT_EQ(door.Screen().CellFg(21, 59), 14);
+  }
 
+  // One visit on 1 April 1996 at 14:00: a hand of one throw, then the caller ends the hand
+  // and leaves; total is the throw's.
+  void PlayAHandAndLeave(int& total) {
+    DoorProcess door(DoorIn(dir, {"LOCAL"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFreshBoard(door));
+    ASSERT_NO_FATAL_FAILURE(ThrowAndPick(door, total));
     door.Send("D");
     ASSERT_TRUE(door.WaitFor(Sample(dir, 50)));
     door.Send("Q");
@@ -115,6 +108,37 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
     EXPECT_TRUE(ShowsTheUpdateOnce(door.Transcript()));
   }
 
+  DoorDir dir;
+};
+
+TEST_F(PlayTest, AFreshBoardHasItsFrameAndTheCursorMovesByColumnAndNumber) {
+  DoorProcess door(DoorIn(dir, {"LOCAL"}));
+  ASSERT_NO_FATAL_FAILURE(OpenFreshBoard(door));
+  EXPECT_EQ(door.Screen().CellChar(2, 47), U'┌');
+  EXPECT_EQ(door.Screen().CellFg(2, 47), 14);
+
+  // Up and down stay in the column, left and right step through the numbers.
+  door.Send("8");
+  ASSERT_TRUE(CursorOn(door, 7, 1));
+  door.Send("2");
+  ASSERT_TRUE(CursorOn(door, 1, 7));
+  door.Send("4");
+  ASSERT_TRUE(CursorOn(door, 9, 1));
+  door.Send("6");
+  ASSERT_TRUE(CursorOn(door, 1, 9));
+}
+
+TEST_F(PlayTest, TilesPickedForAThrowScoreItsPointsForTheDayAndTheMonth) {
+  DoorProcess door(DoorIn(dir, {"LOCAL"}));
+  ASSERT_NO_FATAL_FAILURE(OpenFreshBoard(door));
+  int total = 0;
+  ASSERT_NO_FATAL_FAILURE(ThrowAndPick(door, total));
+  EXPECT_EQ(door.Screen().CellFg(21, 59), 14);
+}
+
+TEST_F(PlayTest, TheHandIsSavedWhenTheCallerLeaves) {
+  int total = 0;
+  ASSERT_NO_FATAL_FAILURE(PlayAHandAndLeave(total));
   auto players = dir.Players();
   ASSERT_EQ(players.size(), 1u);
   const PlayerRecord& player = players[0];
@@ -131,8 +155,13 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
   auto log = dir.LogLines();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[2], "OUT: 14:05 Normal Exit");
+}
 
-  // The same date, later: the day's one hand is played and no extra day may be taken.
+// The same date, later: the day's one hand is played and no extra day may be taken.
+TEST_F(PlayTest, TheSameDateLaterFindsTheDayUsedUpAndSavesNothing) {
+  int total = 0;
+  ASSERT_NO_FATAL_FAILURE(PlayAHandAndLeave(total));
+  ASSERT_EQ(dir.LogLines().size(), 3u);
   std::string saved = dir.Read("PIP-RUSH.DAT");
   {
     DoorProcess door(DoorIn(dir, {"LOCAL"}, "1996-04-01 16:30:00"));
@@ -143,7 +172,7 @@ TEST_F(PlayTest, AHandIsScoredSavedAndTheDayIsThenUsedUp) {
     door.Send(" ");
     EXPECT_TRUE(door.ExitsCleanly(8));
   }
-  log = dir.LogLines();
+  auto log = dir.LogLines();
   ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[4], "IN: ANN SYSOP 16:30 04-01-1996 Local Color");
   EXPECT_EQ(log[5], "OUT: 16:30 Already Played Today");

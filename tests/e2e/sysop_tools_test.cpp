@@ -13,10 +13,13 @@
 #include "door_dir.h"
 #include "door_process.h"
 #include "door_steps.h"
+#include "records.h"
 #include "standings/player_file.h"
 
 namespace pr::e2e {
 namespace {
+
+using test::Padded;
 
 constexpr std::string_view kCtrlEnd = "\x1b[1;5F";
 constexpr std::string_view kAltRight = "\x1b[1;3C";
@@ -161,11 +164,6 @@ void WritePlayers(const DoorDir& dir, int count) {
 }
 
 std::string ListRow(const TerminalScreen& s, int row) { return s.Text(row, 26, 30); }
-std::string Padded(const std::string& name) {
-  std::string text = name;
-  text.resize(30, ' ');
-  return text;
-}
 
 TEST(DataEditorTest, TheListScrollsAndASavedEditResetsADay) {
   DoorDir dir;

@@ -17,6 +17,10 @@ namespace pr::test {
 void FakeClock::Advance(double seconds) {
   elapsed_ += seconds;
   now_.secondOfDay += seconds;
+  if (shift_ && elapsed_ >= shift_->first) {
+    now_.secondOfDay += shift_->second;
+    shift_.reset();
+  }
   while (now_.secondOfDay >= 86400) {
     now_.secondOfDay -= 86400;
     if (++now_.day > DaysInMonth(now_.year, now_.month)) {
@@ -158,6 +162,10 @@ void FakeWaiter::WaitForInputOrRoom(double seconds, int fdA, int fdB, int outFd)
     if (auto r = link_->NextRoomAt()) target = std::min(target, std::max(*r, clock_.Elapsed()));
   }
   if (endSignalAt_ && endSignalsCaught_) target = std::min(target, std::max(*endSignalAt_, clock_.Elapsed()));
+  if (interruptAt_ && *interruptAt_ < target) {
+    target = std::max(*interruptAt_, clock_.Elapsed());
+    interruptAt_.reset();
+  }
   // A loop that waits again and again for what is already there never lets time move.
   stillWaits_ = target > clock_.Elapsed() ? 0 : stillWaits_ + 1;
   if (stillWaits_ > kSpinWaits) throw std::runtime_error("the door is spinning on its waits");
@@ -241,7 +249,7 @@ void FakeWorld::InstallData() const {
 }
 
 void FakeWorld::StartGame(int seconds) {
-  door->caller.doorState = 2;
+  door->caller.doorState = DoorState::kInGame;
   door->caller.startTime = WholeSecond(clock.Now().secondOfDay);
   door->caller.endTime = door->caller.startTime + seconds;
   door->caller.secondsLeft = seconds;

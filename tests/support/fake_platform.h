@@ -32,6 +32,9 @@ class FakeClock : public Clock {
     now_ = LocalTime{year, month, day, secondOfDay};
   }
   void SetSecond(double secondOfDay) { now_.secondOfDay = secondOfDay; }
+  // The system time is set on (or back, with shift < 0) by shift seconds once the elapsed
+  // time reaches at; the monotonic reading goes on unmoved.
+  void ShiftSystemTimeAt(double at, double shift) { shift_ = {at, shift}; }
   // Moves time on, turning the date at midnight.
   void Advance(double seconds);
   double Elapsed() const { return elapsed_; }
@@ -39,6 +42,7 @@ class FakeClock : public Clock {
  private:
   LocalTime now_{1996, 4, 1, 14 * 3600.0};
   double elapsed_ = 0;
+  std::optional<std::pair<double, double>> shift_;
 };
 
 // Something that arrives at a moment of the fake clock (measured in elapsed seconds).
@@ -192,6 +196,9 @@ class FakeWaiter : public Waiter {
   // SIGHUP or SIGTERM from the host at this moment of the fake clock: it ends the wait then,
   // and TakeEndSignal reports it from then on, once.
   std::optional<double> endSignalAt_;
+  // Another signal (a resize, a child's end) at this moment of the fake clock: it cuts the
+  // wait under way short, once, as it interrupts a real wait.
+  std::optional<double> interruptAt_;
 
  private:
   int stillWaits_ = 0;

@@ -57,11 +57,12 @@ std::optional<Key> LocalKey(Door& door);
 // other sequences, his function keys among them, are dropped. Waits only for the rest of a
 // sequence begun, a fraction of a second at most.
 std::optional<Key> RemoteKey(Door& door);
-// Reads and drops keys until none is waiting; with a caller on the line, until none of his
-// is (one local key is dropped with each of his).
+// Drops every key waiting (they are read and lost), and nothing else: with a caller on the
+// line, until none of his is waiting (one local key is dropped with each of his).
 void FlushKeys(Door& door);
-// Drops the keys waiting, then waits the seconds given or until a key comes, and returns
-// that key. With a caller on the line only his keys count; the sysop's are dropped.
+// Drops the keys already waiting (FlushKeys), then waits the seconds given or until a key
+// comes, and returns that key. With a caller on the line only his keys count; the sysop's
+// are dropped.
 std::optional<Key> Delay(Door& door, double seconds);
 
 }  // namespace pr

@@ -53,16 +53,16 @@ size_t WordRight(const std::string& text, size_t at) {
 }
 
 // The character a typed key puts into the field, if the entry takes it.
-std::optional<char> Typed(char c, Entry entry) {
+std::optional<char> Typed(char c, FieldInput entry) {
   const auto byte = static_cast<unsigned char>(c);
   if (byte < 0x20 || byte == 0x7F) return std::nullopt;
   switch (entry) {
-    case Entry::kDigits:
+    case FieldInput::kDigits:
       if (c < '0' || c > '9') return std::nullopt;
       return c;
-    case Entry::kUpperCase:
+    case FieldInput::kUpperCase:
       return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    case Entry::kAny:
+    case FieldInput::kAny:
       break;
   }
   return c;
@@ -137,7 +137,7 @@ LineState StartLine(std::string text, size_t cursor, int width) {
   return LineState{.text = std::move(text), .cursor = cursor, .limit = limit};
 }
 
-bool ApplyEditKey(LineState& line, Key key, Entry entry) {
+bool ApplyEditKey(LineState& line, Key key, FieldInput entry) {
   const std::optional<char> c = key.Char();
   if (!c) return !ApplyNamedKey(line, key);
   if (*c == '\r' || *c == '\x1b') return true;

@@ -24,7 +24,7 @@ struct HelpLine {
 };
 
 // What a field takes from the keys typed into it.
-enum class Entry {
+enum class FieldInput {
   kAny,
   kDigits,
   kUpperCase,  // letters arrive upper-cased
@@ -34,7 +34,7 @@ enum class Entry {
 struct LineField {
   At at;
   int width = 1;
-  Entry entry = Entry::kAny;
+  FieldInput entry = FieldInput::kAny;
 };
 
 // The line being edited. Typed characters are inserted (Ins switches to overwriting and
@@ -52,7 +52,7 @@ LineState StartLine(std::string text, size_t cursor, int width);
 // Backspace and Ctrl-End delete; Ins switches the mode; a character the entry takes is
 // typed. Returns true when the key ends the edit instead: Enter, Esc, cursor up or down,
 // and every other named key.
-bool ApplyEditKey(LineState& line, Key key, Entry entry);
+bool ApplyEditKey(LineState& line, Key key, FieldInput entry);
 // The first column shown when the text is longer than the field: the cursor stays in view.
 size_t FirstShown(const LineState& line, int width);
 

@@ -86,12 +86,12 @@ void CheckTimeLeft(Door& door, bool force) {
   caller.secondsLeft = caller.endTime - now;
   caller.minutesLeft = static_cast<int16_t>(FloorMinutes(caller.secondsLeft));
   // Time that ran out during the door start was shown then: the game's first check ends it.
-  const bool usedUpInGame = caller.doorState == 2 && caller.minutesLeft < 0;
+  const bool usedUpInGame = caller.doorState == DoorState::kInGame && caller.minutesLeft < 0;
   if (!force && caller.minutesLeft == caller.lastShownMinutes && !usedUpInGame) return;
   caller.lastShownMinutes = caller.minutesLeft;
   if (caller.secondsLeft <= 0) {
     caller.exitReason = kExitTimeUsed;
-    if (caller.doorState == 2) {
+    if (caller.doorState == DoorState::kInGame) {
       ShowLibraryMessage(door, kMsgTimeUsedUp, true);
       EndVisit(kExitTimeUsed);
     }

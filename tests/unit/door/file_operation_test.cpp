@@ -29,5 +29,17 @@ TEST(WaitSecondsTest, CrossesMidnight) {
   EXPECT_LT(world.waiter.waits_, 5);
 }
 
+// The system time set back or on while a wait is cut short (a signal) neither ends the wait
+// early nor lengthens it: the wait is measured on the monotonic clock.
+TEST(WaitSecondsTest, AChangeOfTheSystemTimeMovesNoWait) {
+  for (const double shift : {-3600.0, 3600.0}) {
+    FakeWorld world;
+    world.clock.ShiftSystemTimeAt(0.5, shift);
+    world.waiter.interruptAt_ = 0.5;
+    WaitSeconds(*world.door, 2);
+    EXPECT_NEAR(world.clock.Elapsed(), 2, 0.01) << shift;
+  }
+}
+
 }  // namespace
 }  // namespace pr::test

@@ -11,6 +11,7 @@
 #include "game/rules.h"
 #include "marker_library.h"
 #include "platform/errors.h"
+#include "records.h"
 #include "run_end_probe.h"
 #include "standings/play_days.h"
 #include "standings/player_file.h"
@@ -19,17 +20,10 @@
 namespace pr {
 namespace {
 
-constexpr int64_t kScale = 10000;
+using test::FreshRecord;
+using test::kPoints;
 
 std::string TaggedLibrary() { return test::MarkerLibrary('*', true); }
-
-PlayerRecord FreshRecord(int handsPerDay) {
-  PlayerRecord record;
-  record.name = "ALICE" + std::string(25, ' ');
-  record.lastPlayed = "04-10-1996";
-  for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = static_cast<int16_t>(handsPerDay);
-  return record;
-}
 
 // A door in play: a caller with an hour left on the local keyboard, the tagged library and
 // the caller's fresh record.
@@ -194,15 +188,16 @@ TEST_F(CalendarTest, RefusedDayIsAskedForAgain) {
 TEST_F(CalendarTest, CheckEntrySetsTheExtraMode) {
   struct Case {
     const char* name;
-    int missed, ahead, startDay, mode;
+    int missed, ahead, startDay;
+    ExtraMode mode;
   } cases[] = {
-      {"missed days", 2, 5, 31, 1},
-      {"missed days before play-ahead", 1, 5, 1, 1},
-      {"play-ahead from today", 0, 5, 10, 2},
+      {"missed days", 2, 5, 31, ExtraMode::kMissedDays},
+      {"missed days before play-ahead", 1, 5, 1, ExtraMode::kMissedDays},
+      {"play-ahead from today", 0, 5, 10, ExtraMode::kPlayAhead},
   };
   for (const auto& c : cases) {
     door.visit.mayPlay = false;
-    door.visit.extraMode = 0;
+    door.visit.extraMode = ExtraMode::kNone;
     door.visit.record.extraDays = 2;
     door.visit.missedDays = static_cast<int16_t>(c.missed);
     door.visit.aheadDays = static_cast<int16_t>(c.ahead);
@@ -211,10 +206,10 @@ TEST_F(CalendarTest, CheckEntrySetsTheExtraMode) {
     EXPECT_EQ(door.visit.extraMode, c.mode) << c.name;
   }
   door.visit.mayPlay = true;
-  door.visit.extraMode = 0;
+  door.visit.extraMode = ExtraMode::kNone;
   door.visit.record.extraDays = 9;
   CheckEntry(door);
-  EXPECT_EQ(door.visit.extraMode, 0);
+  EXPECT_EQ(door.visit.extraMode, ExtraMode::kNone);
 }
 
 TEST_F(CalendarTest, CheckEntrySendsAwayACallerWithNothingLeft) {
@@ -241,7 +236,7 @@ TEST_F(CalendarTest, CheckEntrySendsAwayACallerWithNothingLeft) {
     const size_t shown = sent.find("<44>");
     ASSERT_NE(shown, std::string::npos) << c.name;
     EXPECT_NE(sent.rfind("\x1b[2J", shown), std::string::npos) << c.name;
-    EXPECT_EQ(door.visit.extraMode, 0) << c.name;
+    EXPECT_EQ(door.visit.extraMode, ExtraMode::kNone) << c.name;
   }
 }
 
@@ -252,7 +247,7 @@ class ExtraDayTest : public CalendarTest {
     Played(5, 1);
     door.visit.record.playedDay[7] = false;
     door.visit.record.handsPlayed[7] = 0;
-    door.visit.record.dailyScore[5] = 300 * kScale;
+    door.visit.record.dailyScore[5] = 300 * kPoints;
     door.visit.record.daysPlayed = 9;
     door.visit.todayScore = 1200;
     door.visit.monthScore = 5000;
@@ -275,18 +270,18 @@ TEST_F(ExtraDayTest, StartedDayContinuesWithoutRaisingDaysPlayed) {
 
   const PlayerRecord stored = StoredRecord();
   EXPECT_EQ(stored.extraDays, 1);
-  EXPECT_EQ(stored.dailyScore[5], 300 * kScale);
-  EXPECT_EQ(stored.monthlyScore, 5000 * kScale);
+  EXPECT_EQ(stored.dailyScore[5], 300 * kPoints);
+  EXPECT_EQ(stored.monthlyScore, 5000 * kPoints);
   EXPECT_EQ(stored.daysPlayed, 9);
 }
 
 TEST_F(ExtraDayTest, OpenDayRaisesDaysPlayed) {
-  door.visit.extraMode = 1;  // entered without hands left: no question first
+  door.visit.extraMode = ExtraMode::kMissedDays;  // entered without hands left: no question first
   Type("Y" "7\r");
   ChooseExtraDay(door);
   EXPECT_EQ(door.visit.playDay, 7);
   EXPECT_EQ(door.visit.todayScore, 0);
-  EXPECT_EQ(door.visit.extraMode, 0);
+  EXPECT_EQ(door.visit.extraMode, ExtraMode::kNone);
   EXPECT_FALSE(Shown(43));
   EXPECT_TRUE(Shown(53));
   const PlayerRecord stored = StoredRecord();
@@ -296,12 +291,12 @@ TEST_F(ExtraDayTest, OpenDayRaisesDaysPlayed) {
 
 // The day is chosen; only the points a hand would add to its score are refused.
 TEST_F(ExtraDayTest, ChosenDayScorePastTheInt32RangeIsOverflowOnlyWhenPlayAddsToIt) {
-  door.visit.record.dailyScore[5] = (int64_t{1} << 40) * kScale;
+  door.visit.record.dailyScore[5] = (int64_t{1} << 40) * kPoints;
   Type("Y" "Y" "5\r");
   ChooseExtraDay(door);
   EXPECT_EQ(door.visit.playDay, 5);
   EXPECT_EQ(door.visit.todayScore, int64_t{1} << 40);
-  EXPECT_EQ(StoredRecord().dailyScore[5], (int64_t{1} << 40) * kScale);
+  EXPECT_EQ(StoredRecord().dailyScore[5], (int64_t{1} << 40) * kPoints);
   try {
     AddPoints(door.visit, 700);
     ADD_FAILURE() << "no overflow";
@@ -407,7 +402,7 @@ TEST_F(VisitsOnDatesTest, TwoVisitsOnADateTakeNoMoreThanTheExtraDaysOfTheDate) {
   SavePlayer(door);
 
   SignIn(21);  // again: the second and last extra day of the date
-  EXPECT_EQ(door.visit.extraMode, 2);
+  EXPECT_EQ(door.visit.extraMode, ExtraMode::kPlayAhead);
   Type("Y23\r");  // the calendar, the 23rd
   ChooseExtraDay(door);
   EXPECT_EQ(door.visit.playDay, 23);

@@ -152,7 +152,7 @@ TEST_F(MainFlowTest, LocalPlayOnAColourScreenAsksNothing) {
   EXPECT_EQ(door.term.callerDisplay, Display::kColour);
   EXPECT_EQ(door.caller.logInLine, "IN: ANN SYSOP 14:00 04-01-1996 Local Color");
   EXPECT_EQ(door.run.failStage, FailStage::kNone);
-  EXPECT_EQ(door.caller.doorState, 1);
+  EXPECT_EQ(door.caller.doorState, DoorState::kStarting);
   EXPECT_TRUE(door.term.keyboardFlag);
   EXPECT_NE(Row(24).find("KeyBrd"), std::string::npos);
   EXPECT_FALSE(world.console.KeysLeft());

@@ -7,37 +7,26 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "records.h"
 #include "standings/player_file.h"
 
 namespace pr::test {
 namespace {
 
-constexpr int64_t kScale = 10000;
-
-void PutLE(std::string& bytes, size_t at, int64_t value, int width) {
-  for (int i = 0; i < width; ++i) {
-    bytes[at + i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
-  }
-}
-
-std::string Padded(const std::string& text, size_t width = 30) {
-  return text + std::string(width - text.size(), ' ');
-}
-
 // A record built byte by byte at the file's offsets, with values that tell the fields apart.
 std::string HandMadeRecord() {
   std::string bytes(1390, '\0');
   bytes.replace(4, 30, Padded("MAY QUEEN"));
-  PutLE(bytes, 34, 4321 * kScale, 8);
+  PutLE(bytes, 34, 4321 * kPoints, 8);
   bytes.replace(42, 10, "05-02-1996");
   PutLE(bytes, 52, 7, 2);
   bytes.replace(54, 30, Padded("ALL TIMER"));
-  PutLE(bytes, 84, 98765 * kScale, 8);
+  PutLE(bytes, 84, 98765 * kPoints, 8);
   bytes.replace(92, 10, "01-17-1995");
   for (int d = 0; d < 32; ++d) {
     PutLE(bytes, 102 + 2 * d, 100 + d, 2);
     bytes.replace(166 + 30 * d, 30, Padded("DAY " + std::to_string(d)));
-    PutLE(bytes, 1126 + 8 * d, (1000 + d) * kScale, 8);
+    PutLE(bytes, 1126 + 8 * d, (1000 + d) * kPoints, 8);
   }
   PutLE(bytes, 1382, -2, 2);
   PutLE(bytes, 1384, 23, 2);
@@ -47,16 +36,16 @@ std::string HandMadeRecord() {
 TEST(ChampionRecordCodec, DecodesEveryFieldAtItsOffset) {
   const ChampionRecord record = DecodeChampionRecord(HandMadeRecord());
   EXPECT_EQ(record.lastMonthChampion, Padded("MAY QUEEN"));
-  EXPECT_EQ(record.lastMonthScore, 4321 * kScale);
+  EXPECT_EQ(record.lastMonthScore, 4321 * kPoints);
   EXPECT_EQ(record.lastMonthDate, "05-02-1996");
   EXPECT_EQ(record.unusedAt52, 7);
   EXPECT_EQ(record.allTimeChampion, Padded("ALL TIMER"));
-  EXPECT_EQ(record.allTimeScore, 98765 * kScale);
+  EXPECT_EQ(record.allTimeScore, 98765 * kPoints);
   EXPECT_EQ(record.allTimeDate, "01-17-1995");
   for (int d : {0, 1, 17, 31}) {
     EXPECT_EQ(record.dayChampionRecNo[d], 100 + d) << d;
     EXPECT_EQ(record.dayChampion[d], Padded("DAY " + std::to_string(d))) << d;
-    EXPECT_EQ(record.dayBestScore[d], (1000 + d) * kScale) << d;
+    EXPECT_EQ(record.dayBestScore[d], (1000 + d) * kPoints) << d;
   }
   EXPECT_EQ(record.unusedAt1382, -2);
   EXPECT_EQ(record.lastMaintenanceDay, 23);
@@ -135,21 +124,21 @@ TEST(EnterResultTest, DayAndAllTimeTitles) {
     ChampionRecord record = NewChampionRecord(LocalTime{1996, 4, 1, 0});
     record.dayChampionRecNo[9] = c.heldRecNo;
     record.dayChampion[9] = Padded(c.heldName);
-    record.dayBestScore[9] = c.best * kScale;
+    record.dayBestScore[9] = c.best * kPoints;
     record.allTimeChampion = Padded("OLD");
-    record.allTimeScore = 900 * kScale;
+    record.allTimeScore = 900 * kPoints;
     const DayResult result{.day = 9,
                            .recNo = 5,
                            .name = Padded("ERIN"),
-                           .dayScore = c.dayScore * kScale,
-                           .monthScore = c.monthScore * kScale};
+                           .dayScore = c.dayScore * kPoints,
+                           .monthScore = c.monthScore * kPoints};
     EXPECT_EQ(EnterResult(record, result, "04-09-1996"), c.changed);
     EXPECT_EQ(record.dayChampionRecNo[9], c.recNo);
     EXPECT_EQ(record.dayChampion[9], Padded(c.name));
-    EXPECT_EQ(record.dayBestScore[9], c.newBest * kScale);
+    EXPECT_EQ(record.dayBestScore[9], c.newBest * kPoints);
     EXPECT_EQ(record.allTimeChampion, Padded(c.allTimeName));
     const bool newAllTime = std::string(c.allTimeName) == "ERIN";
-    EXPECT_EQ(record.allTimeScore, (newAllTime ? 901 : 900) * kScale);
+    EXPECT_EQ(record.allTimeScore, (newAllTime ? 901 : 900) * kPoints);
     EXPECT_EQ(record.allTimeDate, newAllTime ? "04-09-1996" : "04-01-1996");
     for (int d : {8, 10}) EXPECT_EQ(record.dayChampion[d], Padded("Nobody Yet"));
   }
@@ -165,8 +154,8 @@ class UpdateChampionsTest : public testing::Test {
     visit.playerRecNo = 2;
     visit.record.name = Padded("ERIN EVANS");
     visit.playDay = 20;
-    visit.record.dailyScore[20] = 700 * kScale;
-    visit.record.monthlyScore = 1500 * kScale;
+    visit.record.dailyScore[20] = 700 * kPoints;
+    visit.record.monthlyScore = 1500 * kPoints;
     // His record is number 2 of the month's player file.
     PlayerRecord other;
     other.name = Padded("DAVE DAVIS");
@@ -182,9 +171,9 @@ TEST_F(UpdateChampionsTest, WritesTheCallersDayAndAllTimeTitleIntoTheFile) {
   const ChampionRecord record = Stored();
   EXPECT_EQ(record.dayChampionRecNo[20], 2);
   EXPECT_EQ(record.dayChampion[20], Padded("ERIN EVANS"));
-  EXPECT_EQ(record.dayBestScore[20], 700 * kScale);
+  EXPECT_EQ(record.dayBestScore[20], 700 * kPoints);
   EXPECT_EQ(record.allTimeChampion, Padded("ERIN EVANS"));
-  EXPECT_EQ(record.allTimeScore, 1500 * kScale);
+  EXPECT_EQ(record.allTimeScore, 1500 * kPoints);
   EXPECT_EQ(record.allTimeDate, "04-20-1996");
   EXPECT_EQ(world.dir.Read("PIP-RUSH.CHP").size(), 1390u);
 
@@ -197,11 +186,11 @@ TEST_F(UpdateChampionsTest, WritesTheCallersDayAndAllTimeTitleIntoTheFile) {
 TEST_F(UpdateChampionsTest, AnExtraDayCompetesOnItsOwnDay) {
   Visit& visit = world.door->visit;
   visit.playDay = 6;
-  visit.record.dailyScore[6] = 300 * kScale;
+  visit.record.dailyScore[6] = 300 * kPoints;
   UpdateChampions(*world.door);
   const ChampionRecord record = Stored();
   EXPECT_EQ(record.dayChampion[6], Padded("ERIN EVANS"));
-  EXPECT_EQ(record.dayBestScore[6], 300 * kScale);
+  EXPECT_EQ(record.dayBestScore[6], 300 * kPoints);
   EXPECT_EQ(record.dayChampion[20], Padded("Nobody Yet"));
   EXPECT_EQ(record.dayBestScore[20], 0);
 }

@@ -7,21 +7,16 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "records.h"
 
 namespace pr {
 namespace {
 
-constexpr int64_t kScale = 10000;
+using test::FreshRecord;
+using test::kPoints;
+
 constexpr LocalTime k10April1996{.year = 1996, .month = 4, .day = 10};
 constexpr LocalTime k10March1996{.year = 1996, .month = 3, .day = 10};
-
-PlayerRecord FreshRecord(int handsPerDay) {
-  PlayerRecord record;
-  record.name = "ALICE" + std::string(25, ' ');
-  record.lastPlayed = "04-10-1996";
-  for (int d = 1; d <= 31; ++d) record.handsAllowed[d] = static_cast<int16_t>(handsPerDay);
-  return record;
-}
 
 // Day d as played: started with the given hands begun.
 void Played(PlayerRecord& record, int d, int hands) {
@@ -175,7 +170,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
     const char* name;
     bool mayPlay;
     int extraDaysPerDay, extraDays, missed, ahead, startDay;
-    Entry entry;
+    EntryOutcome entry;
   } cases[] = {
       {.name = "hands left",
        .mayPlay = true,
@@ -184,7 +179,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 0,
        .ahead = 0,
        .startDay = 31,
-       .entry = Entry::kMayPlay},
+       .entry = EntryOutcome::kMayPlay},
       {.name = "missed days",
        .mayPlay = false,
        .extraDaysPerDay = 3,
@@ -192,7 +187,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 2,
        .ahead = 5,
        .startDay = 31,
-       .entry = Entry::kMissedDays},
+       .entry = EntryOutcome::kMissedDays},
       {.name = "missed days before play-ahead",
        .mayPlay = false,
        .extraDaysPerDay = 3,
@@ -200,7 +195,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 1,
        .ahead = 5,
        .startDay = 1,
-       .entry = Entry::kMissedDays},
+       .entry = EntryOutcome::kMissedDays},
       {.name = "play-ahead from today",
        .mayPlay = false,
        .extraDaysPerDay = 3,
@@ -208,7 +203,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 0,
        .ahead = 5,
        .startDay = 10,
-       .entry = Entry::kPlayAhead},
+       .entry = EntryOutcome::kPlayAhead},
       {.name = "no extra days configured",
        .mayPlay = false,
        .extraDaysPerDay = 0,
@@ -216,7 +211,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 3,
        .ahead = 5,
        .startDay = 1,
-       .entry = Entry::kTurnAway},
+       .entry = EntryOutcome::kTurnAway},
       {.name = "extra days of the date used",
        .mayPlay = false,
        .extraDaysPerDay = 2,
@@ -224,7 +219,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 3,
        .ahead = 5,
        .startDay = 1,
-       .entry = Entry::kTurnAway},
+       .entry = EntryOutcome::kTurnAway},
       {.name = "later days before the play-ahead start",
        .mayPlay = false,
        .extraDaysPerDay = 3,
@@ -232,7 +227,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 0,
        .ahead = 5,
        .startDay = 11,
-       .entry = Entry::kTurnAway},
+       .entry = EntryOutcome::kTurnAway},
       {.name = "no open day at all",
        .mayPlay = false,
        .extraDaysPerDay = 3,
@@ -240,7 +235,7 @@ TEST(DecideEntry, LetsACallerWithoutHandsStayOnlyForAnExtraDay) {
        .missed = 0,
        .ahead = 0,
        .startDay = 1,
-       .entry = Entry::kTurnAway},
+       .entry = EntryOutcome::kTurnAway},
   };
   for (const auto& c : cases) {
     Visit visit;
@@ -375,7 +370,7 @@ TEST(TakeExtraDay, SwitchesTheVisitToTheChosenDay) {
     for (int d = 1; d <= 10; ++d) Played(visit.record, d, 3);
     Played(visit.record, 5, 1);
     Played(visit.record, 7, 0);  // just chosen on the calendar
-    visit.record.dailyScore[5] = 300 * kScale;
+    visit.record.dailyScore[5] = 300 * kPoints;
     visit.record.daysPlayed = 9;
     visit.record.extraDays = 1;
     visit.playDay = 10;
@@ -383,7 +378,7 @@ TEST(TakeExtraDay, SwitchesTheVisitToTheChosenDay) {
     visit.monthScore = 5000;
     visit.missedDays = 1;
     visit.extraDaysThisVisit = 1;
-    visit.extraMode = 1;
+    visit.extraMode = ExtraMode::kMissedDays;
     TakeExtraDay(visit, c.day);
     EXPECT_EQ(visit.playDay, c.day) << c.name;
     EXPECT_EQ(visit.todayScore, c.todayScore) << c.name;
@@ -392,14 +387,14 @@ TEST(TakeExtraDay, SwitchesTheVisitToTheChosenDay) {
     EXPECT_EQ(visit.record.extraDays, 2) << c.name;
     EXPECT_EQ(visit.missedDays, 0) << c.name;
     EXPECT_EQ(visit.extraDaysThisVisit, 2) << c.name;
-    EXPECT_EQ(visit.extraMode, 0) << c.name;
+    EXPECT_EQ(visit.extraMode, ExtraMode::kNone) << c.name;
   }
 }
 
 TEST(TakeExtraDay, ChosenDayScorePastTheInt32RangeIsTakenAsItIs) {
   Visit visit;
   visit.record = FreshRecord(3);
-  visit.record.dailyScore[5] = (int64_t{1} << 40) * kScale;
+  visit.record.dailyScore[5] = (int64_t{1} << 40) * kPoints;
   TakeExtraDay(visit, 5);
   EXPECT_EQ(visit.playDay, 5);
   EXPECT_EQ(visit.todayScore, int64_t{1} << 40);

@@ -14,22 +14,16 @@
 #include "fake_platform.h"
 #include "platform/errors.h"
 #include "platform/posix.h"
+#include "records.h"
 
 namespace pr {
 namespace {
 
-constexpr int64_t kScale = 10000;
-constexpr int64_t kLargestWhole = std::numeric_limits<int64_t>::max() / kScale;
+using test::kPoints;
+using test::Padded;
+using test::PutLE;
 
-void PutLE(std::string& bytes, size_t at, int64_t value, int width) {
-  for (int i = 0; i < width; ++i) {
-    bytes[at + i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
-  }
-}
-
-std::string Padded(const std::string& text, size_t width) {
-  return text + std::string(width - text.size(), ' ');
-}
+constexpr int64_t kLargestWhole = std::numeric_limits<int64_t>::max() / kPoints;
 
 PlayerRecord NamedRecord(const std::string& name) {
   PlayerRecord record;
@@ -55,13 +49,13 @@ std::string HandMadeRecord() {
   std::string bytes(504, '\0');
   bytes.replace(0, 30, Padded("ALICE SMITH", 30));
   for (int d = 0; d < 32; ++d) {
-    PutLE(bytes, 30 + 8 * d, (100 + d) * kScale, 8);
+    PutLE(bytes, 30 + 8 * d, (100 + d) * kPoints, 8);
     PutLE(bytes, 298 + 2 * d, d + 1, 2);
     PutLE(bytes, 362 + 2 * d, d, 2);
     PutLE(bytes, 438 + 2 * d, d % 2 ? -1 : 0, 2);
   }
-  PutLE(bytes, 30 + 8 * 31, -7 * kScale, 8);
-  PutLE(bytes, 286, 123456789012LL * kScale, 8);
+  PutLE(bytes, 30 + 8 * 31, -7 * kPoints, 8);
+  PutLE(bytes, 286, 123456789012LL * kPoints, 8);
   PutLE(bytes, 294, 7, 2);
   PutLE(bytes, 296, -3, 2);
   PutLE(bytes, 426, 4, 2);
@@ -73,10 +67,10 @@ std::string HandMadeRecord() {
 TEST(PlayerRecordCodec, DecodesEveryFieldAtItsOffset) {
   const PlayerRecord record = DecodePlayerRecord(HandMadeRecord());
   EXPECT_EQ(record.name, Padded("ALICE SMITH", 30));
-  EXPECT_EQ(record.dailyScore[0], 100 * kScale);
-  EXPECT_EQ(record.dailyScore[12], 112 * kScale);
-  EXPECT_EQ(record.dailyScore[31], -7 * kScale);
-  EXPECT_EQ(record.monthlyScore, 123456789012LL * kScale);
+  EXPECT_EQ(record.dailyScore[0], 100 * kPoints);
+  EXPECT_EQ(record.dailyScore[12], 112 * kPoints);
+  EXPECT_EQ(record.dailyScore[31], -7 * kPoints);
+  EXPECT_EQ(record.monthlyScore, 123456789012LL * kPoints);
   EXPECT_EQ(record.daysPlayed, 7);
   EXPECT_EQ(record.wins, -3);
   EXPECT_EQ(record.handsAllowed[1], 2);
@@ -155,18 +149,18 @@ TEST(Currency, ConvertsToTheNearestWholeNumber) {
       {-15000, -2},
       {-25000, -2},
       {-16000, -2},
-      {int64_t{std::numeric_limits<int32_t>::max()} * kScale, std::numeric_limits<int32_t>::max()},
-      {int64_t{std::numeric_limits<int32_t>::min()} * kScale, std::numeric_limits<int32_t>::min()},
-      {(int64_t{1} << 31) * kScale, int64_t{1} << 31},
-      {kLargestWhole * kScale, kLargestWhole},
+      {int64_t{std::numeric_limits<int32_t>::max()} * kPoints, std::numeric_limits<int32_t>::max()},
+      {int64_t{std::numeric_limits<int32_t>::min()} * kPoints, std::numeric_limits<int32_t>::min()},
+      {(int64_t{1} << 31) * kPoints, int64_t{1} << 31},
+      {kLargestWhole * kPoints, kLargestWhole},
       // Past the largest whole value: rounding up would give a total that cannot be stored.
       {std::numeric_limits<int64_t>::max(), kLargestWhole},
       {std::numeric_limits<int64_t>::min(), -kLargestWhole},
   };
   for (const auto& c : cases) EXPECT_EQ(CurrencyToWhole(c.currency), c.whole) << c.currency;
-  EXPECT_EQ(ToCurrency(-12), -12 * kScale);
+  EXPECT_EQ(ToCurrency(-12), -12 * kPoints);
   EXPECT_EQ(ToCurrency(CurrencyToWhole(std::numeric_limits<int64_t>::max())),
-            kLargestWhole * kScale);
+            kLargestWhole * kPoints);
 }
 
 TEST(Currency, PastTheLargestWholeValueIsOverflow) {
@@ -289,7 +283,7 @@ TEST_F(PlayerFileTest, FindsTheNameWhateverItsCaseAndBlanks) {
 TEST_F(PlayerFileTest, ARecordStoredWithControlBytesIsFoundAndSavedBlanked) {
   PlayerRecord escaped = NamedRecord("ALICE");
   escaped.name = Padded(UpperCase(kEscapedName), 30);
-  escaped.monthlyScore = 700 * kScale;
+  escaped.monthlyScore = 700 * kPoints;
   WriteFile({NamedRecord("ALICE"), escaped});
   FindOrCreatePlayer(door, "]0;PWNED  [2J");
   EXPECT_EQ(door.visit.playerRecNo, 2);
@@ -298,7 +292,7 @@ TEST_F(PlayerFileTest, ARecordStoredWithControlBytesIsFoundAndSavedBlanked) {
   SavePlayer(door);
   ASSERT_EQ(FileBytes().size(), 2 * 504u);
   EXPECT_EQ(FileBytes().substr(504, 30), Padded(UpperCase(kEscapedShown), 30));
-  EXPECT_EQ(StoredRecord(2).monthlyScore, 750 * kScale);
+  EXPECT_EQ(StoredRecord(2).monthlyScore, 750 * kPoints);
 }
 
 TEST_F(PlayerFileTest, TakesTheFirstOfTwoEqualNames) {
@@ -331,7 +325,7 @@ TEST_F(PlayerFileTest, OddLengthFileKeepsItsRecords) {
   std::string bytes = FileBytes();
   ASSERT_EQ(bytes.size(), 2 * 504u + 100);
   EXPECT_EQ(bytes.substr(0, 504), EncodePlayerRecord(records[0]));
-  EXPECT_EQ(StoredRecord(2).monthlyScore, 900 * kScale);
+  EXPECT_EQ(StoredRecord(2).monthlyScore, 900 * kPoints);
   EXPECT_EQ(bytes.substr(1008), tail);
 
   NewVisit();
@@ -346,7 +340,7 @@ TEST_F(PlayerFileTest, OddLengthFileKeepsItsRecords) {
 
 TEST_F(PlayerFileTest, SaveChangesTheScoreOfPlayDayOnly) {
   PlayerRecord record = NamedRecord("ALICE");
-  for (int d = 0; d < 32; ++d) record.dailyScore[d] = d * 100 * kScale;
+  for (int d = 0; d < 32; ++d) record.dailyScore[d] = d * 100 * kPoints;
   WriteFile({NamedRecord("ZED"), record});
   FindOrCreatePlayer(door, "ALICE");
   LoadRunningTotals(door);
@@ -358,9 +352,9 @@ TEST_F(PlayerFileTest, SaveChangesTheScoreOfPlayDayOnly) {
 
   const PlayerRecord stored = StoredRecord(2);
   for (int d = 0; d < 32; ++d) {
-    EXPECT_EQ(stored.dailyScore[d], (d == 10 ? 1777 : d * 100) * kScale) << d;
+    EXPECT_EQ(stored.dailyScore[d], (d == 10 ? 1777 : d * 100) * kPoints) << d;
   }
-  EXPECT_EQ(stored.monthlyScore, 98765 * kScale);
+  EXPECT_EQ(stored.monthlyScore, 98765 * kPoints);
   EXPECT_EQ(stored.wins, 1);
   EXPECT_EQ(FileBytes().substr(0, 504), EncodePlayerRecord(NamedRecord("ZED")));
 }
@@ -373,8 +367,8 @@ TEST_F(PlayerFileTest, SaveBeforeSignInWritesNothing) {
 
 TEST_F(PlayerFileTest, RunningTotalsComeFromTheRecord) {
   PlayerRecord record = NamedRecord("ALICE");
-  record.monthlyScore = 123456 * kScale;
-  record.dailyScore[10] = 2300 * kScale;
+  record.monthlyScore = 123456 * kPoints;
+  record.dailyScore[10] = 2300 * kPoints;
   WriteFile({record});
   FindOrCreatePlayer(door, "ALICE");
   LoadRunningTotals(door);
@@ -385,15 +379,15 @@ TEST_F(PlayerFileTest, RunningTotalsComeFromTheRecord) {
 // A caller who drops carrier at the opening menu is saved before play has begun.
 TEST_F(PlayerFileTest, SaveRightAfterSignInKeepsTheStoredScores) {
   PlayerRecord record = NamedRecord("ALICE");
-  record.monthlyScore = 123456 * kScale;
-  record.dailyScore[10] = 2300 * kScale;
+  record.monthlyScore = 123456 * kPoints;
+  record.dailyScore[10] = 2300 * kPoints;
   record.playedDay[10] = true;
   WriteFile({record});
   FindOrCreatePlayer(door, "ALICE");
   SavePlayer(door);
   const PlayerRecord stored = StoredRecord(1);
-  EXPECT_EQ(stored.monthlyScore, 123456 * kScale);
-  EXPECT_EQ(stored.dailyScore[10], 2300 * kScale);
+  EXPECT_EQ(stored.monthlyScore, 123456 * kPoints);
+  EXPECT_EQ(stored.dailyScore[10], 2300 * kPoints);
 }
 
 // The data editor stores monthly scores up to the largest whole currency value: such a
@@ -402,9 +396,9 @@ TEST_F(PlayerFileTest, HugeStoredTotalsSignInAndSaveUnchanged) {
   struct Case {
     int64_t month;
     int64_t today;
-  } cases[] = {{(int64_t{1} << 31) * kScale, 0},
-               {0, (int64_t{1} << 32) * kScale},
-               {kLargestWhole * kScale, kLargestWhole * kScale}};
+  } cases[] = {{(int64_t{1} << 31) * kPoints, 0},
+               {0, (int64_t{1} << 32) * kPoints},
+               {kLargestWhole * kPoints, kLargestWhole * kPoints}};
   for (const auto& c : cases) {
     PlayerRecord record = NamedRecord("ALICE");
     record.monthlyScore = c.month;
@@ -412,8 +406,8 @@ TEST_F(PlayerFileTest, HugeStoredTotalsSignInAndSaveUnchanged) {
     record.playedDay[10] = true;
     WriteFile({record});
     FindOrCreatePlayer(door, "ALICE");
-    EXPECT_EQ(door.visit.monthScore, c.month / kScale);
-    EXPECT_EQ(door.visit.todayScore, c.today / kScale);
+    EXPECT_EQ(door.visit.monthScore, c.month / kPoints);
+    EXPECT_EQ(door.visit.todayScore, c.today / kPoints);
     SavePlayer(door);
     EXPECT_EQ(StoredRecord(1).monthlyScore, c.month);
     EXPECT_EQ(StoredRecord(1).dailyScore[10], c.today);

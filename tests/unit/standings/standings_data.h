@@ -7,15 +7,9 @@
 
 #include "standings/champions.h"
 #include "standings/player_file.h"
+#include "records.h"
 
 namespace pr::test {
-
-inline constexpr int64_t kPoints = 10000;  // one point in currency
-
-inline std::string Padded(const std::string& text, size_t width = 30) {
-  return text.size() >= width ? text.substr(0, width)
-                              : text + std::string(width - text.size(), ' ');
-}
 
 struct Player {
   std::string name;

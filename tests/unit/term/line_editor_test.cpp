@@ -15,7 +15,7 @@ struct EditCase {
   const char* start;
   size_t cursor;
   int width;
-  Entry entry;
+  FieldInput entry;
   std::vector<Key> keys;
   const char* text;
   size_t cursorAfter;
@@ -34,21 +34,21 @@ std::vector<Key> Join(std::vector<Key> a, const std::vector<Key>& b) {
 
 TEST(LineEditorTest, KeysEditTheLineWithinItsLimit) {
   const EditCase cases[] = {
-      {"typing inserts", "ac", 1, 5, Entry::kAny, Typed("b"), "abc", 2},
-      {"a full field takes no more", "abc", 3, 3, Entry::kAny, Typed("d"), "abc", 3},
-      {"Ins overwrites", "abc", 0, 5, Entry::kAny, Join({N(NamedKey::kInsert)}, Typed("xy")), "xyc",
-       2},
-      {"overwriting a full field", "abc", 2, 3, Entry::kAny,
+      {"typing inserts", "ac", 1, 5, FieldInput::kAny, Typed("b"), "abc", 2},
+      {"a full field takes no more", "abc", 3, 3, FieldInput::kAny, Typed("d"), "abc", 3},
+      {"Ins overwrites", "abc", 0, 5, FieldInput::kAny, Join({N(NamedKey::kInsert)}, Typed("xy")),
+       "xyc", 2},
+      {"overwriting a full field", "abc", 2, 3, FieldInput::kAny,
        Join({N(NamedKey::kInsert)}, Typed("z")), "abz", 3},
-      {"backspace", "abc", 2, 5, Entry::kAny, {Key('\b')}, "ac", 1},
-      {"backspace at the start", "abc", 0, 5, Entry::kAny, {Key('\b')}, "abc", 0},
-      {"delete", "abc", 1, 5, Entry::kAny, {N(NamedKey::kDelete)}, "ac", 1},
-      {"delete at the end", "abc", 3, 5, Entry::kAny, {N(NamedKey::kDelete)}, "abc", 3},
+      {"backspace", "abc", 2, 5, FieldInput::kAny, {Key('\b')}, "ac", 1},
+      {"backspace at the start", "abc", 0, 5, FieldInput::kAny, {Key('\b')}, "abc", 0},
+      {"delete", "abc", 1, 5, FieldInput::kAny, {N(NamedKey::kDelete)}, "ac", 1},
+      {"delete at the end", "abc", 3, 5, FieldInput::kAny, {N(NamedKey::kDelete)}, "abc", 3},
       {"home and end",
        "abc",
        1,
        5,
-       Entry::kAny,
+       FieldInput::kAny,
        {N(NamedKey::kEnd), Key('!'), N(NamedKey::kHome), Key('>')},
        ">abc!",
        1},
@@ -56,24 +56,24 @@ TEST(LineEditorTest, KeysEditTheLineWithinItsLimit) {
        "ab",
        0,
        5,
-       Entry::kAny,
+       FieldInput::kAny,
        {N(NamedKey::kLeft), N(NamedKey::kRight), N(NamedKey::kRight), N(NamedKey::kRight)},
        "ab",
        2},
-      {"ctrl-left", "one two", 7, 9, Entry::kAny, {N(NamedKey::kCtrlLeft)}, "one two", 4},
-      {"ctrl-right", "one two", 0, 9, Entry::kAny, {N(NamedKey::kCtrlRight)}, "one two", 4},
-      {"ctrl-end", "one two", 3, 9, Entry::kAny, {N(NamedKey::kCtrlEnd)}, "one", 3},
-      {"digits only", "", 0, 5, Entry::kDigits, Typed("1a2-3"), "123", 3},
-      {"upper case", "", 0, 9, Entry::kUpperCase, Typed("Ann z1"), "ANN Z1", 6},
+      {"ctrl-left", "one two", 7, 9, FieldInput::kAny, {N(NamedKey::kCtrlLeft)}, "one two", 4},
+      {"ctrl-right", "one two", 0, 9, FieldInput::kAny, {N(NamedKey::kCtrlRight)}, "one two", 4},
+      {"ctrl-end", "one two", 3, 9, FieldInput::kAny, {N(NamedKey::kCtrlEnd)}, "one", 3},
+      {"digits only", "", 0, 5, FieldInput::kDigits, Typed("1a2-3"), "123", 3},
+      {"upper case", "", 0, 9, FieldInput::kUpperCase, Typed("Ann z1"), "ANN Z1", 6},
       {"control bytes are not typed",
        "",
        0,
        5,
-       Entry::kAny,
+       FieldInput::kAny,
        {Key('\t'), Key('\x7f'), Key('\x01')},
        "",
        0},
-      {"a longer text keeps its length", "abcdef", 6, 3, Entry::kAny, Typed("g"), "abcdef", 6},
+      {"a longer text keeps its length", "abcdef", 6, 3, FieldInput::kAny, Typed("g"), "abcdef", 6},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +89,7 @@ TEST(LineEditorTest, EnterEscAndTheOtherNamedKeysEndTheEdit) {
        {Key('\r'), Key('\x1b'), N(NamedKey::kUp), N(NamedKey::kDown), N(NamedKey::kAltLeft),
         N(NamedKey::kAltRight), N(NamedKey::kPageUp), N(NamedKey::kOtherExtended)}) {
     LineState line = StartLine("abc", 1, 5);
-    EXPECT_TRUE(ApplyEditKey(line, key, Entry::kAny)) << testing::PrintToString(key);
+    EXPECT_TRUE(ApplyEditKey(line, key, FieldInput::kAny)) << testing::PrintToString(key);
     EXPECT_EQ(line.text, "abc");
   }
 }

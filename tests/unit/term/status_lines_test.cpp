@@ -67,7 +67,7 @@ TEST_F(StatusLinesTest, MinutesAreShownWhenTheyChangeAndTheCallerGetsHisCursorBa
 }
 
 TEST_F(StatusLinesTest, SingleNodeVisitCountsOnAcrossMidnight) {
-  door.caller.doorState = 1;
+  door.caller.doorState = DoorState::kStarting;
   world.clock.Set(1996, 4, 30, 86390);
   door.caller.startTime = 86390;
   door.caller.endTime = 86390 + 300;
@@ -91,7 +91,7 @@ struct TimeCheckCase {
   double now;
   int startTime;
   int endTime;
-  int16_t doorState;
+  DoorState doorState;
   int16_t lastShownMinutes;
   int secondsLeft;  // as the check finds them
   bool ends;        // with exit reason 9
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .now = 50400,
                       .startTime = 50000,
                       .endTime = 52000,
-                      .doorState = 2,
+                      .doorState = DoorState::kInGame,
                       .lastShownMinutes = 26,
                       .secondsLeft = 1600,
                       .ends = false},
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .now = 50410,
                       .startTime = 50400,
                       .endTime = 50395,
-                      .doorState = 2,
+                      .doorState = DoorState::kInGame,
                       .lastShownMinutes = -1,
                       .secondsLeft = -15,
                       .ends = true},
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .now = 50410,
                       .startTime = 50400,
                       .endTime = 50395,
-                      .doorState = 1,
+                      .doorState = DoorState::kStarting,
                       .lastShownMinutes = -1,
                       .secondsLeft = -15,
                       .ends = false},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .now = 86398,
                       .startTime = 86397,
                       .endTime = 86395,
-                      .doorState = 2,
+                      .doorState = DoorState::kInGame,
                       .lastShownMinutes = -1,
                       .secondsLeft = -3,
                       .ends = true},
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .now = 5,
                       .startTime = 86397,
                       .endTime = 86395,
-                      .doorState = 2,
+                      .doorState = DoorState::kInGame,
                       .lastShownMinutes = -1,
                       .secondsLeft = -10,
                       .ends = true},
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .now = 10,
                       .startTime = 86000,
                       .endTime = 86300,
-                      .doorState = 2,
+                      .doorState = DoorState::kInGame,
                       .lastShownMinutes = 0,
                       .secondsLeft = -110,
                       .ends = true},
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .now = 10,
                       .startTime = 86000,
                       .endTime = 86700,
-                      .doorState = 2,
+                      .doorState = DoorState::kInGame,
                       .lastShownMinutes = 4,
                       .secondsLeft = 290,
                       .ends = false}),
