@@ -47,4 +47,20 @@ bool RetryAfter(Door& door, const DoorError& error, int retry) {
   return true;
 }
 
+void ReplaceFileWhole(Door& door, const std::string& name, const std::string& beside,
+                      std::string_view text, OpenKind kind, bool multiNode) {
+  FileOperation(door, [&] {
+    std::unique_ptr<File> file;
+    try {
+      file = door.os.files.Open(beside, OpenMode::kScratch, kind, multiNode);
+      file->WriteAt(0, text);
+      file->Sync();
+      door.os.files.Rename(beside, name);
+    } catch (const DoorError&) {
+      if (file && door.os.files.Exists(beside)) door.os.files.Remove(beside);
+      throw;
+    }
+  });
+}
+
 }  // namespace pr

@@ -2,6 +2,8 @@
 // conflict in multi-node operation.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "door/door.h"
@@ -30,5 +32,13 @@ auto FileOperation(Door& door, Operation&& operation) {
     }
   }
 }
+
+// Replaces the file whole, in one file operation: written beside it at `beside` (made anew,
+// with the lock of `kind`), on the disk, then renamed over it while the lock still keeps
+// other nodes off the scratch file. A reader sees the old file or the new one, never half of
+// one, and a write that fails (a full disk) leaves the old one and removes this operation's
+// scratch file; another node's, whose creation was refused, stays.
+void ReplaceFileWhole(Door& door, const std::string& name, const std::string& beside,
+                      std::string_view text, OpenKind kind, bool multiNode);
 
 }  // namespace pr

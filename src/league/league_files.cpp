@@ -279,14 +279,8 @@ void WriteLeagueTextAnew(Door& door, const std::string& name,
                          const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
-  const std::string scratch = name.substr(0, name.size() - 1) + "~";
-  // Renamed while still held, so that no other node takes it for a stale one meanwhile.
-  FileOperation(door, [&] {
-    auto file = door.os.files.Open(scratch, OpenMode::kScratch, OpenKind::kExclusive,
-                                   door.config.multiNode);
-    file->WriteAt(0, text);
-    door.os.files.Rename(scratch, name);
-  });
+  ReplaceFileWhole(door, name, name.substr(0, name.size() - 1) + "~", text,
+                   OpenKind::kExclusive, door.config.multiNode);
 }
 
 }  // namespace pr

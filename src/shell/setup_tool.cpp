@@ -150,19 +150,7 @@ std::string SetupFileName(const std::string& upperTail) {
 void ReplaceTextFile(Door& door, const std::string& name, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
-  const std::string beside = name + ".NEW";
-  try {
-    FileOperation(door, [&] {
-      auto file = door.os.files.Open(beside, OpenMode::kScratch, OpenKind::kPlain, false);
-      file->WriteAt(0, text);
-      file->Sync();
-    });
-    door.os.files.Rename(beside, name);
-  } catch (const DoorError&) {
-    // The old file stays as it was; the half-written one goes.
-    if (door.os.files.Exists(beside)) door.os.files.Remove(beside);
-    throw;
-  }
+  ReplaceFileWhole(door, name, name + ".NEW", text, OpenKind::kPlain, false);
 }
 
 void RunSetupTool(Door& door, const std::string& configName) {

@@ -72,27 +72,12 @@ void PlayerLine(Writer& out, int rank, const StandingRow& row) {
             {kWhite, RightAligned(ScoreText(row.dayScore), 14)}});
 }
 
-// Written whole beside the bulletin, on the disk, then renamed over it: a caller of the BBS
-// reads the old bulletin or the new one, never half of one, and a disk that fills leaves
-// the old one. The scratch file's lock, held until after the rename, keeps a second node
-// from writing the same bulletin meanwhile (its creation is refused, and retried).
+// Written whole beside the bulletin and renamed over it: a caller of the BBS reads the old
+// bulletin or the new one, never half of one. The scratch file's lock, held until after the
+// rename, keeps a second node from writing the same bulletin meanwhile (its creation is
+// refused, and retried).
 void WriteFile(Door& door, const std::string& path, const std::string& text) {
-  const std::string beside = path + ".NEW";
-  FileOperation(door, [&] {
-    std::unique_ptr<File> file;
-    try {
-      file = door.os.files.Open(beside, OpenMode::kScratch, OpenKind::kBulletin,
-                                door.config.multiNode);
-      file->WriteAt(0, text);
-      file->Sync();
-      door.os.files.Rename(beside, path);
-    } catch (const DoorError&) {
-      // This node's half-written file goes while its lock still keeps other nodes off it;
-      // another node's, whose creation was refused, stays.
-      if (file && door.os.files.Exists(beside)) door.os.files.Remove(beside);
-      throw;
-    }
-  });
+  ReplaceFileWhole(door, path, path + ".NEW", text, OpenKind::kBulletin, door.config.multiNode);
 }
 
 }  // namespace
