@@ -304,8 +304,7 @@ void FlushKeys(Door& door) {
 
 std::optional<Key> Delay(Door& door, double seconds) {
   FlushKeys(door);
-  double last = NowRaw(door);
-  double waited = 0;
+  const double start = door.os.clock.Monotonic();
   for (;;) {
     // A hang-up keeps the line readable: without this check the wait would spin.
     CheckCarrier(door);
@@ -314,9 +313,7 @@ std::optional<Key> Delay(Door& door, double seconds) {
     std::optional<Key> key = LocalKey(door);
     if (callerKeys) key = RemoteKey(door);  // the sysop's keys are dropped
     if (key) return key;
-    const double now = NowRaw(door);
-    waited += now >= last ? now - last : now + kSecondsPerDay - last;  // the day turned
-    last = now;
+    const double waited = door.os.clock.Monotonic() - start;
     if (waited >= seconds) return std::nullopt;
     BlockForKeys(door, seconds - waited, !callerKeys, callerKeys);
   }

@@ -273,6 +273,18 @@ TEST_F(KeysTest, DelayCrossesMidnight) {
   EXPECT_LT(world.waiter.waits_, 5);
 }
 
+// The pause is measured on the monotonic clock: a system time set back or forward during it
+// neither stretches nor cuts it.
+TEST_F(KeysTest, AChangeOfTheSystemTimeMovesNoDelay) {
+  for (const double shift : {-3600.0, 3600.0}) {
+    const double start = world.clock.Elapsed();
+    world.clock.ShiftSystemTimeAt(start + 0.5, shift);
+    world.waiter.interruptAt_ = start + 0.5;
+    EXPECT_EQ(Delay(door, 2), std::nullopt);
+    EXPECT_NEAR(world.clock.Elapsed() - start, 2, 0.01) << shift;
+  }
+}
+
 TEST_F(KeysTest, DelayDropsWaitingKeysAndEndsOnTheCallersKeyOnly) {
   PieceLink& link = Caller();
   link.Receive("old");
