@@ -4,13 +4,15 @@
 # INTERBBS.TXT in the door directory shows the whole set-up.
 #
 #   league-ftn.sh send DOOR_DIR OUTBOUND HUB_ADDRESS
-#       A member's daily event: attaches the BBS's node score files (PR-n.DAT) to the
-#       merging BBS, sent the next time the mailer calls it.
+#       A member's daily event: attaches the BBS's node score files (PR-n.DAT, and
+#       PR-n-m.DAT, the one its month close kept of month m, which then leaves the door
+#       directory) to the merging BBS, sent the next time the mailer calls it.
 #   league-ftn.sh merge DOOR_DIR OUTBOUND NUMBER,ADDRESS,INBOX ...
-#       The merging BBS's event: takes PR-NUMBER.DAT (and nothing else) from each member's
-#       own inbox, runs "pip-rush IBBS" in DOOR_DIR, and attaches MASTER.PR, WHOSWHO.DAT,
-#       TIMESTMP.DAT and IBBS.CHP for every member (sent when the mailers meet, whichever
-#       calls). When the run fails (a non-zero exit status) it attaches nothing and exits 1.
+#       The merging BBS's event: takes PR-NUMBER.DAT and PR-NUMBER-m.DAT (nothing else)
+#       from each member's own inbox, runs "pip-rush IBBS" in DOOR_DIR, and attaches
+#       MASTER.PR, WHOSWHO.DAT, TIMESTMP.DAT and IBBS.CHP for every member (sent when the
+#       mailers meet, whichever calls). When the run fails (a non-zero exit status) it
+#       attaches nothing and exits 1.
 #   league-ftn.sh receive DOOR_DIR INBOX
 #       A member's event after a call: puts the league files that came back into DOOR_DIR.
 #   league-ftn.sh share BBS_USER DIR ...
@@ -24,10 +26,10 @@
 # (default: pip-rush on the PATH, else DOOR_DIR/pip-rush or DOOR_DIR/../pip-rush).
 #
 # Of an inbox only the league's own names are read, in any letter case: PR-n.DAT,
-# MASTER.PR, WHOSWHO.DAT, TIMESTMP.DAT, IBBS.CHP, and the mailer's NAME.1, NAME.2 ... that
-# it gives a file which arrives while one of that name is still there. Of several arrivals
-# of one name the newest is taken and the older ones are deleted; any other file is left
-# alone.
+# PR-n-m.DAT (m 1 to 12, no leading zero), MASTER.PR, WHOSWHO.DAT, TIMESTMP.DAT, IBBS.CHP,
+# and the mailer's NAME.1, NAME.2 ... that it gives a file which arrives while one of that
+# name is still there. Of several arrivals of one name the newest is taken and the older
+# ones are deleted; any other file is left alone.
 set -eu
 # Plain byte ranges in the name patterns below, whatever the sysop's locale.
 LC_ALL=C
@@ -44,7 +46,7 @@ die() {
 say() { echo "$me: $*"; }
 
 usage() {
-  sed -n '4,18p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,20p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -83,8 +85,17 @@ league_name() { # NAME
   case $league_base in
     MASTER.PR | WHOSWHO.DAT | TIMESTMP.DAT | IBBS.CHP) return 0 ;;
     PR-[1-9]*.DAT)
+      # A member's node file, PR-3.DAT, or the one his month close kept of a month,
+      # PR-3-4.DAT for April.
       number=${league_base#PR-}
       number=${number%.DAT}
+      case $number in
+        *-*)
+          kept_month=${number#*-}
+          number=${number%%-*}
+          case $kept_month in [1-9] | 1[0-2]) ;; *) return 1 ;; esac
+          ;;
+      esac
       case $number in *[!0-9]*) return 1 ;; esac
       return 0
       ;;
@@ -235,6 +246,14 @@ send() {
     attach_copy "$1" flo "$path" "$league_base"
     say "attached $league_base for $1"
     sent=$((sent + 1))
+    # A node file the month close kept is done with once its copy waits in the outbound:
+    # the door never writes it again, and the next month's would be sent beside it.
+    case $league_base in
+      PR-*-*.DAT)
+        rm -f -- "$path"
+        say "removed $league_base from $door: its month is closed, and its copy is attached"
+        ;;
+    esac
   done
   [ "$sent" -gt 0 ] || say "no node score file to send"
 }
@@ -251,9 +270,14 @@ merge() {
   for member in "$@"; do
     number=$(echo "$member" | cut -d, -f1)
     inbox=$(echo "$member" | cut -d, -f3-)
-    # Only the member's own node file is taken from his inbox.
-    take_newest "$inbox" "PR-$number.DAT"
-    [ -z "$picked" ] || say "took PR-$number.DAT from $inbox"
+    # Only the member's own node files are taken from his inbox: this month's, and those
+    # his month close kept, one name for each month.
+    names="PR-$number.DAT"
+    for month in 1 2 3 4 5 6 7 8 9 10 11 12; do names="$names PR-$number-$month.DAT"; done
+    for name in $names; do
+      take_newest "$inbox" "$name"
+      [ -z "$picked" ] || say "took $name from $inbox"
+    done
   done
   program=$(pip_rush)
   # A run that could not finish sends nothing: the members keep the master file they have.

@@ -1,6 +1,7 @@
 #include "league/league_files.h"
 
 #include <algorithm>
+#include <regex>
 
 #include "door/currency.h"
 #include "door/file_operation.h"
@@ -108,6 +109,21 @@ std::optional<std::string> RecordFault(std::string_view stored, const LeagueMemb
 
 std::string NodeFileName(int member) {
   return std::string(kShortForm) + "-" + std::to_string(member) + ".DAT";
+}
+
+std::string KeptNodeFileName(int member, int month) {
+  return std::string(kShortForm) + "-" + std::to_string(member) + "-" + std::to_string(month) +
+         ".DAT";
+}
+
+std::optional<NodeFileNameParts> ReadNodeFileName(std::string_view name) {
+  // Nine digits at most: any member number fits an int.
+  static const std::regex kName("PR-([1-9][0-9]{0,8})(?:-([1-9]|1[0-2]))?\\.DAT",
+                                std::regex::icase);
+  std::match_results<std::string_view::const_iterator> match;
+  if (!std::regex_match(name.begin(), name.end(), match, kName)) return std::nullopt;
+  return NodeFileNameParts{.member = std::stoi(match.str(1)),
+                           .month = match[2].matched ? std::stoi(match.str(2)) : 0};
 }
 
 std::string EncodeNodeScoreRecord(const NodeScoreRecord& record) {

@@ -25,6 +25,19 @@ inline constexpr const char* kTimeStampFileName = "TIMESTMP.DAT";
 
 // The node score file of a member: "PR-3.DAT" for member 3.
 std::string NodeFileName(int member);
+// A member's node file of a month that his BBS has closed, kept under a name of that month
+// until it is carried to the merging BBS: "PR-3-4.DAT" for member 3's April.
+std::string KeptNodeFileName(int member, int month);
+
+// What the name of a node file says, in any letter case: its member and, for a kept one,
+// its month (0 for PR-n.DAT).
+struct NodeFileNameParts {
+  int member = 0;
+  int month = 0;
+};
+// nullopt for a name that is neither PR-n.DAT nor PR-n-m.DAT exactly (n from 1, m 1-12,
+// without leading zeros).
+std::optional<NodeFileNameParts> ReadNodeFileName(std::string_view name);
 
 // One player's monthly score in a node file or the master file.
 struct NodeScoreRecord {

@@ -1,6 +1,7 @@
 // The league's part of the month close: the best player of the master file becomes the
 // league champion of the month that ended, the master file is archived under the month's
-// number, and the node files and the time stamp of the month go.
+// number, and the node files and the time stamp of the month go, but for this BBS's own node
+// file of the month, which is kept until it is carried.
 #pragma once
 
 #include <string>
@@ -27,8 +28,9 @@ std::string MasterArchiveName(int month);
 // master file begun since. A master file that is already the new month's (see below) is
 // left as it is, and so are IBBS.CHP and the archive of a year ago.
 void BeginLeagueMonthClose(Door& door, int month, int thisMonth);
-// After the commit, and again when a close cut short resumes: the node files deleted, the
-// master file archived unless this close has archived one already (a master file then is
+// After the commit, and again when a close cut short resumes: the node files deleted but
+// for this BBS's own of the month closed, kept as KeptNodeFileName (one kept of another month goes),
+// the master file archived unless this close has archived one already (a master file then is
 // one a league run made meanwhile), the time stamp deleted; the new month's master file and
 // its time stamp stay.
 void FinishLeagueMonthClose(Door& door, int month, int thisMonth);

@@ -76,15 +76,22 @@ std::optional<std::string> LengthFault(std::string_view bytes) {
          FormatThousands(std::to_string(kMostPlayers)) + ")";
 }
 
+int MonthBefore(int month) { return month == 1 ? 12 : month - 1; }
+
 std::vector<NodeFile> ReadNodeFiles(Door& door, size_t members, int thisMonth) {
   std::vector<NodeFile> found;
   for (size_t n = 1; n <= members; ++n) {
-    const std::string name = NodeFileName(static_cast<int>(n));
-    std::optional<std::string> bytes = ReadLeagueBytes(door, name, OpenKind::kShared);
-    if (!bytes) continue;
-    // Too short for a month, it is taken for this month's and reported as damaged.
-    const int month = bytes->size() >= 2 ? DecodeNodeScoreRecord(*bytes).month : thisMonth;
-    found.push_back({n, name, std::move(*bytes), month});
+    // The member's node file, then the one his own month close kept of last month: that one
+    // holds the month's last scores, merged after any earlier state of them.
+    const int member = static_cast<int>(n);
+    for (const std::string& name :
+         {NodeFileName(member), KeptNodeFileName(member, MonthBefore(thisMonth))}) {
+      std::optional<std::string> bytes = ReadLeagueBytes(door, name, OpenKind::kShared);
+      if (!bytes) continue;
+      // Too short for a month, it is taken for this month's and reported as damaged.
+      const int month = bytes->size() >= 2 ? DecodeNodeScoreRecord(*bytes).month : thisMonth;
+      found.push_back({n, name, std::move(*bytes), month});
+    }
   }
   return found;
 }
@@ -102,8 +109,6 @@ bool GatherNodeFile(Door& door, const NodeFile& file, const LeagueMember& member
   nodeRecords += file.bytes;
   return true;
 }
-
-int MonthBefore(int month) { return month == 1 ? 12 : month - 1; }
 
 }  // namespace
 
@@ -123,8 +128,9 @@ std::optional<LeagueRun> StartLeagueUpdate(Door& door) {
   }
   RebuildMemberFile(door, league.members);
 
-  // The node files are read before the standings' month is closed, which deletes them: those
-  // of the month that ended still go into its archive.
+  // The node files are read before the standings' month is closed, which deletes them (this
+  // BBS's own of that month it keeps): those of the month that ended still go into its
+  // archive.
   std::vector<NodeFile> nodeFiles =
       ReadNodeFiles(door, league.members.size(), door.os.clock.Now().month);
   return LeagueRun{std::move(league.members), std::move(nodeFiles)};

@@ -1,8 +1,9 @@
 // The league processing of the "IBBS" run, in two steps around the standings' month close:
-// the member file rebuilt from the league file and the node files read, then, once the
-// month that ended is closed, each node file merged into the master file of its own month:
-// this month's into MASTER.PR, last month's into the archive its close made (with last
-// month's league champion named anew from it).
+// the member file rebuilt from the league file and the node files read (each member's
+// PR-n.DAT, and the one his own close kept of last month), then, once the month that ended
+// is closed, each node file merged into the master file of its own month: this month's into
+// MASTER.PR, last month's into the archive its close made (with last month's league
+// champion named anew from it).
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -412,6 +413,68 @@ NodeScoreRecord NodeRecord(int member, const std::string& player, int score, int
           .localRecNo = 1};
 }
 
+// The names of the files in a directory (not its subdirectories), sorted.
+std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (!entry.is_directory()) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A member's send after his month close: this month's node file and the one the close kept
+// of last month travel, each under its own name, and the kept one leaves the door directory.
+TEST(LeagueFtnTest, TheSendCarriesTheNodeFileTheMonthCloseKeptAndThenClearsIt) {
+  Bbs bones(2, {});
+  NodeScoreRecord may = NodeRecord(2, "BEA", 0, 1);
+  may.month = 5;
+  const std::string april = EncodeNodeScoreRecord(NodeRecord(2, "BO", 12000, 2));
+  bones.dir.Write("PR-2.DAT", EncodeNodeScoreRecord(may));
+  bones.dir.Write("pr-2-4.dat", april);
+  bones.dir.Write("PR-2-04.DAT", april);  // no name of the league's: stays where it is
+  const auto out = bones.dir.Path() / "out";
+  ASSERT_EQ(Shell(Script() + " send " + bones.dir.Path().string() + " " + out.string() +
+                  " 1:1/1 >/dev/null"),
+            0);
+  const auto spool = out / "pip-rush" / "00010001";
+  EXPECT_EQ(FilesIn(spool), (std::vector<std::string>{"PR-2-4.DAT", "PR-2.DAT"}));
+  EXPECT_EQ(bones.dir.Read("out/pip-rush/00010001/PR-2-4.DAT"), april);
+  std::vector<std::string> attached = SplitLines(bones.dir.Read("out/00010001.flo"));
+  std::sort(attached.begin(), attached.end());
+  EXPECT_EQ(attached, (std::vector<std::string>{"^" + (spool / "PR-2-4.DAT").string(),
+                                                "^" + (spool / "PR-2.DAT").string()}));
+  EXPECT_FALSE(bones.dir.Exists("pr-2-4.dat"));
+  EXPECT_TRUE(bones.dir.Exists("PR-2.DAT"));
+  EXPECT_TRUE(bones.dir.Exists("PR-2-04.DAT"));
+}
+
+// The merge takes from a member's box his node file of each month by its exact name, the
+// newest arrival of each, and leaves every other name there.
+TEST(LeagueFtnTest, TheMergeTakesAMembersKeptNodeFilesByTheirExactNamesOnly) {
+  Bbs den(1, {});
+  const auto inbox = den.dir.Path() / "from2";
+  std::filesystem::create_directories(inbox);
+  const std::string older = EncodeNodeScoreRecord(NodeRecord(2, "BO", 9500, 1));
+  const std::string newer = EncodeNodeScoreRecord(NodeRecord(2, "BO", 12000, 2));
+  const std::vector<std::string> notTaken = {"PR-2-0.DAT", "PR-2-04.DAT", "PR-2-13.DAT",
+                                             "PR-2-4-1.DAT", "PR-3-4.DAT"};
+  den.dir.Write("from2/PR-2-4.DAT", older);
+  std::filesystem::last_write_time(inbox / "PR-2-4.DAT",
+                                   std::filesystem::last_write_time(inbox / "PR-2-4.DAT") -
+                                       std::chrono::minutes(1));
+  den.dir.Write("from2/PR-2-4.DAT.1", newer);
+  den.dir.Write("from2/pr-2-12.dat", older);
+  for (const std::string& name : notTaken) den.dir.Write("from2/" + name, older);
+  ASSERT_EQ(Shell("PIP_RUSH=/bin/true " + Script() + " merge " + den.dir.Path().string() + " " +
+                  (den.dir.Path() / "out").string() + " 2,1:1/2," + inbox.string() +
+                  " >/dev/null"),
+            0);
+  EXPECT_EQ(den.dir.Read("PR-2-4.DAT"), newer);
+  EXPECT_EQ(den.dir.Read("PR-2-12.DAT"), older);
+  EXPECT_EQ(FilesIn(inbox), notTaken);
+  for (const std::string& name : notTaken) EXPECT_FALSE(den.dir.Exists(name)) << name;
+}
+
 // The BBS's user and binkd's user (Debian's ftn) on one outbound and inbox, shared as
 // "share" leaves them: each user does there what his side of the carriage needs.
 TEST(LeagueFtnTest, TheBbsUserAndTheMailersUserShareTheOutboundAndTheInbox) {
@@ -500,13 +563,16 @@ class LeagueOverBinkdTest : public testing::Test {
     return logs;
   }
 
-  // The member's daily event: his node file to the merging BBS.
-  void Send(int member, const NodeScoreRecord& record) {
-    Bbs& bbs = *bbses[member - 1];
-    bbs.dir.Write(NodeFileName(member), EncodeNodeScoreRecord(record));
-    ASSERT_EQ(Shell(Script() + " send " + bbs.dir.Path().string() + " " +
+  // The member's daily event: his node files to the merging BBS.
+  void SendNodeFiles(int member) {
+    ASSERT_EQ(Shell(Script() + " send " + bbses[member - 1]->dir.Path().string() + " " +
                     (Ftn(member - 1) / "out").string() + " 1:1/1 >/dev/null"),
               0);
+  }
+  // The same with his node file made of one record.
+  void Send(int member, const NodeScoreRecord& record) {
+    bbses[member - 1]->dir.Write(NodeFileName(member), EncodeNodeScoreRecord(record));
+    SendNodeFiles(member);
   }
 
   // The merging BBS's event, at a date of the node files' month: the door started through
@@ -549,14 +615,6 @@ class LeagueOverBinkdTest : public testing::Test {
     ASSERT_EQ(Shell(Script() + " receive " + bbses[member - 1]->dir.Path().string() + " " +
                     (Ftn(member - 1) / "in").string() + " >/dev/null"),
               0);
-  }
-
-  // The names of the files in a directory (not its subdirectories).
-  static std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-      if (!entry.is_directory()) names.push_back(entry.path().filename());
-    return names;
   }
 
   Bbs den{1, {}}, bones{2, {}}, eyes{3, {}};
@@ -669,6 +727,53 @@ TEST_F(LeagueOverBinkdTest, AprilsLastScoresSentAfterMidnightReachAprilsArchiveA
   }
   EXPECT_FALSE(eyes.dir.Exists("MASTER.4")) << "May's master file is no archive of April";
   EXPECT_TRUE(eyes.dir.Exists("MASTER.PR"));
+}
+
+// A member's last caller of April leaves at 23:58, after that day's send; his next caller,
+// at 00:02, closes April on his BBS before the 00:05 send. The close keeps April's node file
+// for the send, which carries it beside May's, and the 23:58 score reaches April's archive
+// and every member's league champion.
+TEST_F(LeagueOverBinkdTest, AMembersLastScoresOfAprilOutliveHisOwnCloseUntilTheSend) {
+  den.dir.Write("PR-1.DAT", EncodeNodeScoreRecord(NodeRecord(1, "ANN", 5000, 1)));
+  bones.dir.WritePlayerFile(EncodePlayerRecord(Bbs::Record({"BO", 9500})));
+  ASSERT_NO_FATAL_FAILURE(bones.Leave("Bo", "1996-04-29 12:10:00"));
+  ASSERT_NO_FATAL_FAILURE(SendNodeFiles(2));
+  ASSERT_NO_FATAL_FAILURE(Send(3, NodeRecord(3, "CY", 300, 1)));
+  ASSERT_TRUE(WaitForFile(Inbox(2) / "PR-2.DAT", 10)) << Logs();
+  ASSERT_TRUE(WaitForFile(Inbox(3) / "PR-3.DAT", 10)) << Logs();
+  ASSERT_EQ(Merge("1996-04-30 05:00:00"), 0);
+  ASSERT_EQ(Master(), (std::vector<std::string>{"ANN 5000", "BO 9500", "CY 300"}));
+  ASSERT_TRUE(AtEveryMember("MASTER.PR"));
+  for (int member = 2; member <= 3; ++member) ASSERT_NO_FATAL_FAILURE(Receive(member));
+
+  bones.SetScore(1, 12000);
+  ASSERT_NO_FATAL_FAILURE(bones.Leave("Bo", "1996-04-30 23:58:00"));
+  ASSERT_NO_FATAL_FAILURE(bones.Leave("Bea", "1996-05-01 00:02:00"));
+  ASSERT_EQ(bones.NodeFile().size(), 1u);
+  EXPECT_EQ(bones.NodeFile()[0].month, 5);
+  ASSERT_NO_FATAL_FAILURE(SendNodeFiles(2));
+  EXPECT_FALSE(bones.dir.Exists("PR-2-4.DAT")) << "the kept file goes once it is attached";
+  EXPECT_TRUE(bones.dir.Exists("PR-2.DAT"));
+  ASSERT_TRUE(WaitForFile(Inbox(2) / "PR-2.DAT", 10)) << Logs();
+  EXPECT_TRUE(WaitForFile(Inbox(2) / "PR-2-4.DAT", 10)) << Logs();
+  ASSERT_EQ(Merge("1996-05-01 05:00:00"), 0);
+  EXPECT_EQ(Scores(den.dir.Read("MASTER.4")),
+            (std::vector<std::string>{"BO 12000", "ANN 5000", "CY 300"}));
+  EXPECT_EQ(Master(), std::vector<std::string>{"BEA 0"});
+  EXPECT_EQ(FilesIn(Inbox(2)), std::vector<std::string>{});
+  const std::vector<std::string> champion = SplitLines(den.dir.Read("IBBS.CHP"));
+  ASSERT_EQ(champion.size(), 4u);
+  EXPECT_EQ(Trim(champion[0]) + " " + champion[1], "BO 12,000");
+
+  ASSERT_TRUE(AtEveryMember("IBBS.CHP"));
+  mailers.clear();
+  for (Bbs* member : {&bones, &eyes}) {
+    ASSERT_NO_FATAL_FAILURE(Receive(member->member));
+    EXPECT_EQ(member->dir.Read("IBBS.CHP"), den.dir.Read("IBBS.CHP"))
+        << kBoards[member->member - 1];
+    EXPECT_EQ(member->ShowStandings("1996-05-01 09:00:00").champion, "BO 12,000")
+        << kBoards[member->member - 1];
+  }
 }
 
 // A file of a name the league never uses (here one with a newline in it) lies in the inbox

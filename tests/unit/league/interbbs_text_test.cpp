@@ -78,7 +78,7 @@ TEST(InterBbsGuide, TheConfigurationLineItNamesForTheBbsNameMakesTheBbsItsMember
 TEST(InterBbsGuide, ShowsTheRunTheFilesAndTheMailerSetUp) {
   const std::string text = ShippedGuide();
   for (const char* piece :
-       {"pip-rush IBBS", "LEAGUE.PR", "MASTER.PR", "PR-n.DAT", "binkd", "address 1:1/1@fidonet",
+       {"pip-rush IBBS", "LEAGUE.PR", "MASTER.PR", "PR-n.DAT", "PR-n-m.DAT", "binkd", "address 1:1/1@fidonet",
         "inbound", "league-ftn.sh send", "league-ftn.sh merge", "league-ftn.sh receive",
         "league-ftn.sh share", "00010001.flo", "PIP-RUSH.LOG", "PIP-RUSH.ERR"})
     EXPECT_NE(text.find(piece), std::string::npos) << piece;

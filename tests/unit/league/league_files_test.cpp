@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -92,6 +94,32 @@ TEST(NodeFileName, IsThePrefixTheNumberWithoutLeadingZeroAndDat) {
   EXPECT_EQ(NodeFileName(3), "PR-3.DAT");
   EXPECT_EQ(NodeFileName(0), "PR-0.DAT");
   EXPECT_EQ(NodeFileName(21), "PR-21.DAT");
+  EXPECT_EQ(KeptNodeFileName(3, 4), "PR-3-4.DAT");
+  EXPECT_EQ(KeptNodeFileName(21, 12), "PR-21-12.DAT");
+}
+
+struct NodeNameCase {
+  const char* name;
+  int member, month;  // member 0: not a node file's name
+};
+
+const NodeNameCase kNodeNames[] = {
+    {"PR-3.DAT", 3, 0},     {"pr-21.dat", 21, 0},   {"PR-3-4.DAT", 3, 4},
+    {"Pr-20-12.Dat", 20, 12}, {"PR-0.DAT", 0, 0},   {"PR-03.DAT", 0, 0},
+    {"PR-3-04.DAT", 0, 0},  {"PR-3-13.DAT", 0, 0},  {"PR-3-0.DAT", 0, 0},
+    {"PR-3-.DAT", 0, 0},    {"PR-3-4-5.DAT", 0, 0}, {"PR-3.DAT.1", 0, 0},
+    {"PR-3.DATX", 0, 0},    {"PR-X.DAT", 0, 0},     {"PR-1234567890.DAT", 0, 0},
+    {"PR-3.DAT\n", 0, 0},   {"XPR-3.DAT", 0, 0},   {"PR3.DAT", 0, 0},
+};
+
+TEST(ReadNodeFileName, TellsTheMemberAndTheKeptMonthOfExactNamesOnly) {
+  for (const NodeNameCase& c : kNodeNames) {
+    const std::optional<NodeFileNameParts> parts = ReadNodeFileName(c.name);
+    EXPECT_EQ(parts.has_value(), c.member != 0) << c.name;
+    if (!parts || c.member == 0) continue;
+    EXPECT_EQ(parts->member, c.member) << c.name;
+    EXPECT_EQ(parts->month, c.month) << c.name;
+  }
 }
 
 struct NumberCase {

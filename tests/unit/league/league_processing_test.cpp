@@ -293,17 +293,27 @@ TEST_F(LeagueMonthEndTest, AnEmptyMasterFileLeavesLastMonthsChampion) {
   EXPECT_EQ(SplitLines(world.dir.Read("IBBS.CHP"))[0], PadOrCut("ANN", 20));
 }
 
-// The door's month close: the league closes its month whether or not the BBS is in a league.
-class MonthCloseTest : public LeagueFixture, public testing::WithParamInterface<bool> {
+// The door's month close of April, on May 2nd.
+class ClosingAprilFixture : public LeagueFixture {
  protected:
-  MonthCloseTest() {
+  ClosingAprilFixture() {
     world.dir.Write("PIP-RUSH.SLB", test::MarkerLibrary('#'));
     world.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord(LocalTime{1996, 4, 10, 0})));
     world.dir.Write("IBBS.CHP", "MARCH'S\r\n");
     world.dir.Write("MASTER.4", "a year ago");
     world.clock.Set(1996, 5, 2, 9 * 3600.0);
   }
+  // The names in the door directory that the close takes for node files (PR*.DAT).
+  std::set<std::string> NodeFilesLeft() const {
+    std::set<std::string> names;
+    for (const std::string& name : DirectoryNames(world.dir.Path()))
+      if (name.starts_with("PR") && name.ends_with(".DAT")) names.insert(name);
+    return names;
+  }
 };
+
+// The league closes its month whether or not the BBS is in a league.
+class MonthCloseTest : public ClosingAprilFixture, public testing::WithParamInterface<bool> {};
 
 TEST_P(MonthCloseTest, ArchivesTheLeaguesMasterFileAndWritesItsChampion) {
   const bool inALeague = GetParam();
@@ -324,6 +334,49 @@ INSTANTIATE_TEST_SUITE_P(Leagues, MonthCloseTest, testing::Bool(),
                            return info.param ? "InALeague" : "OutsideALeague";
                          });
 
+// This BBS's own node file of April (Beta BBS is member 2) may hold scores not yet carried to
+// the merging BBS: the close keeps it under April's name. Every other node file goes: one of
+// another BBS (a merging BBS holds the members'), of member 0, of another month, a kept one
+// of another month, one whose name is not exactly a node file's.
+using KeptNodeFileTest = ClosingAprilFixture;
+
+TEST_F(KeptNodeFileTest, TheCloseKeepsThisBbsNodeFileOfTheMonthUnderTheMonthsName) {
+  WriteLeague();
+  const std::string april = FileOf({Score("BETA BBS", "BO", 9500), Score("ALPHA BBS", "X", 1)});
+  world.dir.Write("pr-2.dat", april);
+  world.dir.Write("PR-2-3.DAT", FileOf({Score("BETA BBS", "BO", 800, 3, 3)}));
+  world.dir.Write("PR-1.DAT", FileOf({Score("ALPHA BBS", "ANN", 500)}));
+  world.dir.Write("PR-3-4.DAT", FileOf({Score("GAMMA BBS", "CY", 300)}));
+  world.dir.Write("PR-0.DAT", april);
+  world.dir.Write("PR-2-04.DAT", april);
+  world.dir.Write("PR-2.DAT.DAT", april);
+  RunMaintenance(door);
+  EXPECT_EQ(NodeFilesLeft(), (std::set<std::string>{"PR-2-4.DAT"}));
+  EXPECT_EQ(world.dir.Read("PR-2-4.DAT"), april);
+
+  // A close cut short after this step does it again when it resumes.
+  FinishLeagueMonthClose(door, 4, 5);
+  EXPECT_EQ(NodeFilesLeft(), (std::set<std::string>{"PR-2-4.DAT"}));
+  EXPECT_EQ(world.dir.Read("PR-2-4.DAT"), april);
+}
+
+TEST_F(KeptNodeFileTest, TheMonthsNodeFileReplacesOneKeptOfTheSameMonthAYearAgo) {
+  WriteLeague();
+  const std::string april = FileOf({Score("BETA BBS", "BO", 9500)});
+  world.dir.Write("PR-2-4.DAT", FileOf({Score("BETA BBS", "BO", 100)}));
+  world.dir.Write("PR-2.DAT", april);
+  RunMaintenance(door);
+  EXPECT_EQ(NodeFilesLeft(), (std::set<std::string>{"PR-2-4.DAT"}));
+  EXPECT_EQ(world.dir.Read("PR-2-4.DAT"), april);
+}
+
+TEST_F(KeptNodeFileTest, ANodeFileOfAnotherMonthThanTheOneClosedGoes) {
+  WriteLeague();
+  world.dir.Write("PR-2.DAT", FileOf({Score("BETA BBS", "BO", 9500, 3, 3)}));
+  RunMaintenance(door);
+  EXPECT_EQ(NodeFilesLeft(), std::set<std::string>{});
+}
+
 // Where a node file goes, by the month of its records, on a BBS whose standings are of the
 // clock's month: this month's into MASTER.PR, last month's into the archive its close made
 // (and the league champion named anew from it), any other left out.
@@ -334,6 +387,7 @@ struct MonthCase {
   bool standings;  // a champions file of the clock's month
   const char* archive;  // made before the run; "" for none
   const char* into;     // where the node file goes; "" when it is left out
+  const char* file = "PR-1.DAT";  // or the one the member's own close kept
 };
 
 const MonthCase kMonthCases[] = {
@@ -343,6 +397,10 @@ const MonthCase kMonthCases[] = {
     {"TwoMonthsOld", 1996, 5, 3, true, "MASTER.3", ""},
     {"LastMonthsWithoutItsArchive", 1996, 5, 4, true, "", ""},
     {"LastMonthsWithoutStandings", 1996, 5, 4, false, "MASTER.4", ""},
+    {"KeptOfLastMonth", 1996, 5, 4, true, "MASTER.4", "MASTER.4", "PR-1-4.DAT"},
+    {"KeptOfLastYearsDecember", 1997, 1, 12, true, "MASTER.12", "MASTER.12", "pr-1-12.dat"},
+    {"KeptOfTwoMonthsAgo", 1996, 5, 3, true, "MASTER.3", "", "PR-1-3.DAT"},
+    {"KeptOfLastMonthWithoutItsArchive", 1996, 5, 4, true, "", "", "PR-1-4.DAT"},
 };
 
 class NodeFileMonthTest : public LeagueFixture, public testing::WithParamInterface<MonthCase> {};
@@ -357,7 +415,7 @@ TEST_P(NodeFileMonthTest, GoesIntoTheMasterFileOfItsMonth) {
   if (*c.archive) world.dir.Write(c.archive, archived);
   WriteLeague();
   const NodeScoreRecord ann = Score("ALPHA BBS", "ANN", 700, 4, c.fileMonth);
-  world.dir.Write("PR-1.DAT", FileOf({ann}));
+  world.dir.Write(c.file, FileOf({ann}));
   RunLeagueUpdate(door);
 
   const std::string into = c.into;
@@ -384,6 +442,27 @@ INSTANTIATE_TEST_SUITE_P(Months, NodeFileMonthTest, testing::ValuesIn(kMonthCase
                          [](const testing::TestParamInfo<MonthCase>& info) {
                            return info.param.name;
                          });
+
+// On the merging BBS a member's April may come twice: the node file he sent before his own
+// close, and the one that close kept with the last scores. The kept one is merged after it.
+using KeptNodeFileMergeTest = LeagueFixture;
+
+TEST_F(KeptNodeFileMergeTest, ComesAfterTheMembersNodeFileOfThatMonth) {
+  world.clock.Set(1996, 5, 1, 5 * 3600.0);
+  world.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord(LocalTime{1996, 5, 1, 0})));
+  world.dir.Write("MASTER.4", FileOf({Score("BETA BBS", "BO", 9000)}));
+  WriteLeague();
+  world.dir.Write("PR-2-4.DAT", FileOf({Score("BETA BBS", "BO", 12000)}));
+  world.dir.Write("PR-2.DAT", FileOf({Score("BETA BBS", "BO", 9500)}));
+  RunLeagueUpdate(door);
+  EXPECT_EQ(world.dir.Read("MASTER.4"), FileOf({Score("BETA BBS", "BO", 12000)}));
+  const std::vector<std::string> screen = ScreenLines();
+  ASSERT_GE(screen.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 2),
+            (std::vector<std::string>{"Processing PR-2.DAT into MASTER.4",
+                                      "Processing PR-2-4.DAT into MASTER.4"}));
+  EXPECT_EQ(SplitLines(world.dir.Read("IBBS.CHP"))[1], "12,000");
+}
 
 }  // namespace
 }  // namespace pr
