@@ -28,14 +28,16 @@ void RemoveNodeFiles(Door& door) {
 }
 
 // The first record of a score file; nullopt when the file is missing or too short for a
-// month.
+// month. Retried while another node's caller writes his node record.
 std::optional<NodeScoreRecord> FirstRecord(Door& door, const std::string& name) {
-  if (!door.os.files.Exists(name)) return std::nullopt;
-  const std::string first =
-      door.os.files.Open(name, OpenMode::kRead, OpenKind::kShared, door.config.multiNode)
-          ->ReadAt(0, kNodeScoreRecordSize);
-  if (first.size() < 2) return std::nullopt;
-  return DecodeNodeScoreRecord(first);
+  return FileOperation(door, [&]() -> std::optional<NodeScoreRecord> {
+    if (!door.os.files.Exists(name)) return std::nullopt;
+    const std::string first =
+        door.os.files.Open(name, OpenMode::kRead, OpenKind::kShared, door.config.multiNode)
+            ->ReadAt(0, kNodeScoreRecordSize);
+    if (first.size() < 2) return std::nullopt;
+    return DecodeNodeScoreRecord(first);
+  });
 }
 
 // Whether a node file holds this BBS's own scores of the month: its first record says so.

@@ -370,6 +370,29 @@ TEST_F(KeptNodeFileTest, TheMonthsNodeFileReplacesOneKeptOfTheSameMonthAYearAgo)
   EXPECT_EQ(world.dir.Read("PR-2-4.DAT"), april);
 }
 
+// The close reads the node file's first record: while another node's caller writes his
+// record, it waits as every file operation does, and then keeps the file.
+TEST_F(KeptNodeFileTest, WaitsForAnotherNodeWritingTheNodeFile) {
+  door.config.multiNode = true;
+  WriteLeague();
+  const std::string april = FileOf({Score("BETA BBS", "BO", 9500)});
+  world.dir.Write("PR-2.DAT", april);
+  auto otherNode = MakePosixFileSystem(world.dir.Path());
+  auto held = otherNode->Open("PR-2.DAT", OpenMode::kReadWrite, OpenKind::kExclusive, true);
+  const double before = world.clock.Elapsed();
+  try {
+    FinishLeagueMonthClose(door, 4, 5);
+    FAIL() << "the close went ahead while another node wrote the node file";
+  } catch (const DoorError& error) {
+    EXPECT_EQ(error.Number(), kErrPermission);
+  }
+  EXPECT_NEAR(world.clock.Elapsed() - before, 25.0, 0.1) << "retried for about 25 seconds";
+  EXPECT_EQ(world.dir.Read("PR-2.DAT"), april);
+  held.reset();
+  FinishLeagueMonthClose(door, 4, 5);
+  EXPECT_EQ(NodeFilesLeft(), (std::set<std::string>{"PR-2-4.DAT"}));
+}
+
 TEST_F(KeptNodeFileTest, ANodeFileOfAnotherMonthThanTheOneClosedGoes) {
   WriteLeague();
   world.dir.Write("PR-2.DAT", FileOf({Score("BETA BBS", "BO", 9500, 3, 3)}));
