@@ -150,13 +150,17 @@ void FinishLeagueUpdate(Door& door, const LeagueRun& run, MonthClose close) {
   // Last month's files join the archive its close made; without standings there is none.
   const bool archiveOpen = close != MonthClose::kNoStandings && door.os.files.Exists(archive);
   std::string nodeRecords, lastMonthRecords;
+  std::vector<const NodeFile*> keptMerged;
   for (const NodeFile& file : run.nodeFiles) {
     const LeagueMember& member = run.members[file.member - 1];
     // A node file left from an older month is not merged.
-    if (file.month == now.month)
+    if (file.month == now.month) {
       GatherNodeFile(door, file, member, "", nodeRecords);
-    else if (file.month == lastMonth && archiveOpen)
-      GatherNodeFile(door, file, member, " into " + archive, lastMonthRecords);
+    } else if (file.month == lastMonth && archiveOpen &&
+               GatherNodeFile(door, file, member, " into " + archive, lastMonthRecords)) {
+      const std::optional<NodeFileNameParts> parts = ReadNodeFileName(file.name);
+      if (parts && parts->month != 0) keptMerged.push_back(&file);
+    }
   }
   if (nodeRecords.empty() && lastMonthRecords.empty()) {
     PrintLine(door, " ");
@@ -168,6 +172,12 @@ void FinishLeagueUpdate(Door& door, const LeagueRun& run, MonthClose close) {
   if (!lastMonthRecords.empty()) {
     MergeIntoMaster(door, archive, lastMonthRecords);
     NameLeagueChampion(door, archive);
+    // A kept file has done its work once in the archive: left, it would be merged again at
+    // every run of the month. One that changed since it was read is left for the next run.
+    for (const NodeFile* file : keptMerged) {
+      if (ReadLeagueBytes(door, file->name, OpenKind::kShared) == file->bytes)
+        door.os.files.Remove(file->name);
+    }
     PrintLine(door, " ");
     PrintLine(door, archive + " Updated, and last month's champion in " +
                         kLeagueChampionFileName + " with it.");

@@ -485,6 +485,18 @@ TEST_F(KeptNodeFileMergeTest, ComesAfterTheMembersNodeFileOfThatMonth) {
             (std::vector<std::string>{"Processing PR-2.DAT into MASTER.4",
                                       "Processing PR-2-4.DAT into MASTER.4"}));
   EXPECT_EQ(SplitLines(world.dir.Read("IBBS.CHP"))[1], "12,000");
+  // Merged into the archive, the kept file goes; the member's PR-2.DAT waits for his next.
+  EXPECT_FALSE(world.dir.Exists("PR-2-4.DAT"));
+  EXPECT_TRUE(world.dir.Exists("PR-2.DAT"));
+}
+
+TEST_F(KeptNodeFileMergeTest, StaysWhereThereIsNoArchiveToMergeItInto) {
+  world.clock.Set(1996, 5, 1, 5 * 3600.0);
+  world.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord(LocalTime{1996, 5, 1, 0})));
+  WriteLeague();
+  world.dir.Write("PR-2-4.DAT", FileOf({Score("BETA BBS", "BO", 12000)}));
+  RunLeagueUpdate(door);
+  EXPECT_TRUE(world.dir.Exists("PR-2-4.DAT"));
 }
 
 }  // namespace
