@@ -4,6 +4,8 @@
 # make test-sanitized: the same tests on a build with AddressSanitizer and UBSan.
 # make host: the test host on 127.0.0.1:2323 (HOST_ARGS="--port N --drop doorsys ...");
 #   play with telnet -8 localhost 2323, watch with (cd build/host && ../pip-rush WATCH).
+# make bench: the door measured as a process against its goals, the table in build/ (with
+#   WRITE_DOC=1 in docs/PERFORMANCE.md).
 # make soak: the long runs of the multi-node and crash tests (16 nodes x 200 visits, 100 kills).
 # make screenshots: plays through the test host and renders what the caller saw to docs/.
 # make dist: the release archives for x86-64, arm64 and armhf, and their SHA256SUMS, in dist/.
@@ -96,9 +98,10 @@ test-sanitized: deps
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# The table goes to $(BUILD)/PERFORMANCE.md; with WRITE_DOC=1 to docs/PERFORMANCE.md.
 bench: build
 	@$(MAKE) deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"
-	tools/bench_report.py $(BUILD) docs/PERFORMANCE.md
+	tools/bench_report.py $(BUILD) $(if $(WRITE_DOC),docs,$(BUILD))/PERFORMANCE.md
 
 fuzz:
 	@$(MAKE) deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -45,13 +47,20 @@ BenchDoorDir::BenchDoorDir(bool remote) {
   Write("DOOR.SYS", e2e::CrLfText(e2e::DoorSysLines(caller)));
 }
 
-BenchDoor::BenchDoor(const BenchDoorDir& dir, bool remote, const char* program,
+BenchDoor::BenchDoor(const e2e::DoorDir& dir, bool remote, const char* program,
                      const std::string& fakeTime)
-    : remote_(remote) {
-  const std::string fakeTimeLibrary = fakeTime.empty() ? "" : e2e::FakeTimeLibrary();
-  if (!fakeTime.empty() && fakeTimeLibrary.empty()) Fail("libfaketime is not installed");
+    : BenchDoor(dir, remote, DoorStart{.program = program, .fakeTime = fakeTime}) {}
+
+BenchDoor::BenchDoor(const e2e::DoorDir& dir, bool remote, DoorStart start)
+    : remote_(remote),
+      screen_(std::make_unique<e2e::TerminalScreen>(remote ? e2e::TerminalScreen::Encoding::kCp437
+                                                           : e2e::TerminalScreen::Encoding::kUtf8)) {
+  const std::string fakeTimeLibrary = start.fakeTime.empty() ? "" : e2e::FakeTimeLibrary();
+  if (!start.fakeTime.empty() && fakeTimeLibrary.empty()) Fail("libfaketime is not installed");
   int pair[2] = {-1, -1};
   if (remote && socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0) Fail("socketpair");
+  int report[2] = {-1, -1};
+  if (start.peakByRusage && pipe2(report, O_CLOEXEC) != 0) Fail("pipe");
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -61,20 +70,37 @@ BenchDoor::BenchDoor(const BenchDoorDir& dir, bool remote, const char* program,
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
   if (pid_ == 0) {
+    // Out of the way of the descriptors placed below.
+    const int reportHigh = start.peakByRusage ? fcntl(report[1], F_DUPFD, 200) : -1;
     close(master_);
     if (login_tty(slave) != 0) _exit(125);
     if (remote) {
       close(pair[0]);
       if (dup2(pair[1], 3) < 0) _exit(125);
     }
-    for (int fd = remote ? 4 : 3; fd < 1024; ++fd) close(fd);
+    // The launcher's report goes on the descriptor after the caller's.
+    const int reportFd = remote ? 4 : 3;
+    if (start.peakByRusage && dup2(reportHigh, reportFd) < 0) _exit(125);
+    for (int fd = start.peakByRusage ? reportFd + 1 : reportFd; fd < 1024; ++fd) close(fd);
     if (chdir(dir.Path().c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     unsetenv("NO_COLOR");
-    if (remote)
-      execl(program, program, static_cast<char*>(nullptr));
-    else
-      execl(program, program, "LOCAL", static_cast<char*>(nullptr));
+    for (const auto& [name, value] : start.env) setenv(name.c_str(), value.c_str(), 1);
+    if (!fakeTimeLibrary.empty()) {
+      setenv("LD_PRELOAD", e2e::DoorPreload(fakeTimeLibrary).c_str(), 1);
+      setenv("FAKETIME", ("@" + start.fakeTime).c_str(), 1);
+      // The monotonic clock runs with the faked one: the door measures its pauses on it.
+      unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
+      unsetenv("DONT_FAKE_MONOTONIC");
+    }
+    std::vector<std::string> words;
+    if (start.peakByRusage) words = {PIP_RUSH_BENCH_LAUNCHER, std::to_string(reportFd)};
+    words.push_back(start.program);
+    if (!remote) words.push_back("LOCAL");
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(slave);
@@ -83,17 +109,52 @@ BenchDoor::BenchDoor(const BenchDoorDir& dir, bool remote, const char* program,
     close(pair[1]);
     caller_ = pair[0];
   }
+  doorPid_ = pid_;
+  if (start.peakByRusage) {
+    close(report[1]);
+    report_ = report[0];
+    const std::string first = ReadReportLine();
+    if (first.empty()) Fail("the launcher did not start the door");
+    doorPid_ = static_cast<pid_t>(std::stol(first));
+  }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+std::string BenchDoor::ReadReportLine() {
+  std::string line;
+  char c = 0;
+  for (;;) {
+    const ssize_t n = read(report_, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') return line;
+    line += c;
+  }
+}
+
+void BenchDoor::Kill() {
+  if (doorPid_ > 0 && Alive()) kill(doorPid_, SIGKILL);
+  WaitExit(10);
+}
+
+long BenchDoor::PeakRusageKilobytes() {
+  if (report_ < 0 || Alive()) return peakRusageKb_;
+  if (peakRusageKb_ < 0) {
+    const std::string line = ReadReportLine();
+    if (!line.empty()) peakRusageKb_ = std::stol(line);
+  }
+  return peakRusageKb_;
 }
 
 BenchDoor::~BenchDoor() {
   if (pid_ > 0) {
+    if (doorPid_ != pid_) kill(doorPid_, SIGKILL);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
   if (caller_ >= 0) close(caller_);
   if (pidfd_ >= 0) close(pidfd_);
+  if (report_ >= 0) close(report_);
 }
 
 bool BenchDoor::Alive() {
@@ -166,7 +227,9 @@ bool BenchDoor::ReadCaller() {
   lastCallerPacket_ = Clock::now();
   ++callerSent_.writes;
   callerSent_.bytes += static_cast<size_t>(n);
+  const size_t before = callerText_.size();
   TakeTelnet(std::string_view(packet, static_cast<size_t>(n)));
+  screen_->Feed(std::string_view(callerText_).substr(before));
   return true;
 }
 
@@ -176,7 +239,10 @@ bool BenchDoor::ReadConsole() {
   if (n <= 0) return false;
   ++consoleSent_.writes;
   consoleSent_.bytes += static_cast<size_t>(n);
-  if (!remote_) consoleText_.append(buffer, static_cast<size_t>(n));
+  if (!remote_) {
+    consoleText_.append(buffer, static_cast<size_t>(n));
+    screen_->Feed(std::string_view(buffer, static_cast<size_t>(n)));
+  }
   return true;
 }
 
@@ -193,8 +259,11 @@ bool BenchDoor::PumpOnce(int timeoutMs) {
 
 bool BenchDoor::WaitFor(std::string_view text, double quietSeconds, double limitSeconds) {
   const auto start = Clock::now();
-  const std::string& seen = remote_ ? callerText_ : consoleText_;
-  while (seen.find(text) == std::string::npos) {
+  auto shown = [&] {
+    const size_t since = remote_ ? callerSent_.bytes : consoleSent_.bytes;
+    return since > 0 && screen_->Contains(text);
+  };
+  while (!shown()) {
     if (SecondsSince(start) > limitSeconds) return false;
     PumpOnce(20);
   }
@@ -211,7 +280,7 @@ bool BenchDoor::WaitUntilWaiting(double limitSeconds) {
   for (;;) {
     while (PumpOnce(0)) {
     }
-    if (SleepsInPoll(pid_)) {
+    if (SleepsInPoll(doorPid_)) {
       // Asleep with nothing left to read: settled, unless a last write is still on its way.
       if (!PumpOnce(1)) return true;
     }
@@ -225,7 +294,7 @@ bool BenchDoor::Settle(double limitSeconds) {
     if (!WaitUntilWaiting(limitSeconds)) return false;
     const size_t before = callerSent_.bytes + consoleSent_.bytes;
     Drain(0.5);
-    if (callerSent_.bytes + consoleSent_.bytes == before && SleepsInPoll(pid_)) return true;
+    if (callerSent_.bytes + consoleSent_.bytes == before && SleepsInPoll(doorPid_)) return true;
     if (SecondsSince(start) > limitSeconds) return false;
   }
 }
@@ -244,18 +313,64 @@ std::optional<Clock::time_point> BenchDoor::NextCallerPacket(double seconds) {
   return at;
 }
 
+void BenchDoor::AddOutputFds(std::vector<pollfd>& fds) const {
+  fds.push_back({master_, POLLIN, 0});
+  if (remote_) fds.push_back({caller_, POLLIN, 0});
+}
+
+bool BenchDoor::ReadWaiting() {
+  bool any = false;
+  while (PumpOnce(0)) any = true;
+  return any;
+}
+
 double BenchDoor::CpuSeconds() const {
   clockid_t id;
   timespec ts{};
-  if (clock_getcpuclockid(pid_, &id) != 0 || clock_gettime(id, &ts) != 0) return -1;
+  if (clock_getcpuclockid(doorPid_, &id) != 0 || clock_gettime(id, &ts) != 0) return -1;
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
 long BenchDoor::PeakKilobytes() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::ifstream status("/proc/" + std::to_string(doorPid_) + "/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   return -1;
+}
+
+double TimedKey(BenchDoor& door, std::string_view key, std::string_view text,
+                double limitSeconds) {
+  door.Mark();
+  const Clock::time_point sent = Clock::now();
+  door.Send(key);
+  if (!door.WaitFor(text, 0.05, limitSeconds)) return -1;
+  return std::chrono::duration<double>(door.LastCallerPacket() - sent).count();
+}
+
+double ProcessSeconds(const std::vector<std::string>& argv, const std::filesystem::path& cwd) {
+  std::vector<char*> words;
+  for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+  words.push_back(nullptr);
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execvp(words[0], words.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  const double seconds = SecondsSince(start);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+double Fastest(const std::vector<double>& values) {
+  return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
 }
 
 bool SleepsInPoll(pid_t pid) {

@@ -6,7 +6,6 @@
 // into one file by cat, started the same way) in the same run: the fastest of 5 each.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -69,11 +68,6 @@ bool TimedRun(e2e::DoorOptions options, double& seconds) {
   if (!run.WaitUntil([&] { return !run.Running(); }, "the end", 120)) return false;
   seconds = SecondsSince(start);
   return run.WaitExit() == e2e::ExitStatus::Exited(0);
-}
-
-// The fastest run: the one least slowed by whatever else the machine was doing.
-double Fastest(const std::vector<double>& values) {
-  return *std::min_element(values.begin(), values.end());
 }
 
 void BM_LeagueMerge(benchmark::State& state) {

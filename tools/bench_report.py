@@ -5,7 +5,8 @@ bench_report.py BUILD_DIR OUTPUT.md
 
 The Google Benchmark binary measures the door as a process on pseudo-terminals and sockets
 (bench/); hyperfine times whole runs where a process is the unit. The table, with the
-machine it came from, goes to stdout and to OUTPUT.md.
+machine it came from, goes to stdout and to OUTPUT.md (`make bench` writes BUILD_DIR/PERFORMANCE.md,
+`make bench WRITE_DOC=1` docs/PERFORMANCE.md).
 """
 import datetime
 import json
@@ -17,9 +18,11 @@ import sys
 import tempfile
 
 BPS = (2400, 9600, 33600)
-SCREENS = [("opening", "Opening screen"), ("menu", "Opening menu"), ("game", "Game screen"),
+SCREENS = [("opening", "Opening screen"), ("title", "The shipped title picture"),
+           ("menu", "Opening menu"), ("standings", "Standings page of 30 players"),
+           ("past_months", "Past months' page of 30 players"), ("game", "Game screen"),
            ("throw", "A throw"), ("move", "A move"), ("calendar", "Calendar"),
-           ("standings", "Standings page")]
+           ("exit", "The exit (from the last answer to the program's end)")]
 GAME_SCREEN_GOAL = 3000  # bytes
 IDLE_CASES = [("local_prompt", "at a prompt, local"), ("local_game", "in the game, local"),
               ("socket_prompt", "at a prompt, socket"), ("socket_game", "in the game, socket")]
@@ -29,6 +32,20 @@ PLAYER_COUNTS = (1000, 10000, 32767)
 PLAYER_OPERATIONS = [("BM_SignIn", "sign-in of the last player"), ("BM_MonthClose", "month close"),
                      ("BM_Standings", "standings (every record ranked)"),
                      ("BM_Bulletins", "bulletins written")]
+# Through the real program: the operation's counter, its label, the reference's counter and
+# what the reference is.
+DOOR_OPERATIONS = [("sign_in_new", "sign-in of a new player", "cp"),
+                   ("sign_in_existing", "sign-in of the file's last player", "cp"),
+                   ("standings", "standings page", "cp"),
+                   ("close", "month close (on the way to the menu)", "dd_fsync")]
+REFERENCES = {"cp": "cp of the file", "dd_fsync": "dd conv=fsync of the file"}
+FULL_SIZE = 32767  # the goals below hold at this size
+OPERATION_TIMES = 3  # an operation's time against its reference's
+VISIT_MEMORY_GOAL = 6  # MB
+CLOSE_VISIT_MEMORY_GOAL = 8  # MB
+NODE_SIZES = (1000, 32767)
+NODE_SPREAD_GOAL = 100  # ms, at the full size
+NODE_LAST_GOAL = 500  # ms, at 1,000 players
 CLOSE_ALONE = "BM_MonthCloseAlone"
 LEAGUE_RECORDS = (1000, 10000, 100000)
 LEAGUE_GOAL_MS = 1000  # the most records
@@ -38,8 +55,8 @@ CLOSE_MEMORY_GOAL = 32  # MB
 
 def run_benches(build, only=None):
     """Each benchmark by its name without arguments ("BM_DoorIdle") and, for one of several
-    sizes, by the name with its size ("BM_SignIn/1000"). Without `only`, every benchmark but
-    the month close meant for a process of its own."""
+    sizes, by the name with its sizes ("BM_SignIn/1000", "BM_SixteenDoorsToTheMenu/1000/0").
+    Without `only`, every benchmark but the month close meant for a process of its own."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         subprocess.run([os.path.join(build, "benches"), "--benchmark_out=" + out.name,
                         "--benchmark_out_format=json",
@@ -52,8 +69,9 @@ def run_benches(build, only=None):
         if bench.get("error_occurred"):
             sys.exit(f"{bench['name']}: {bench.get('error_message')}")
         results[parts[0]] = bench
-        if len(parts) > 1 and parts[1].isdigit():
-            results[parts[0] + "/" + parts[1]] = bench
+        sizes = [part for part in parts[1:] if part.isdigit()]
+        if sizes:
+            results["/".join([parts[0]] + sizes)] = bench
     return results
 
 
@@ -172,10 +190,82 @@ def rows(benches, hyper, door, close_alone):
                      f"sysop's console: {console:,.0f} B", f"console {console / sent:.1f}× caller",
                      "; ".join(goals), verdict(not misses, ", ".join(misses))))
     peak = screens["peak_kb"] / 1024
-    out.append(("Peak memory (VmHWM) through a played hand", f"{peak:.1f} MB", "—", "—",
+    out.append(("Peak memory (VmHWM) through a played hand, 30 players", f"{peak:.1f} MB", "—", "—",
                 "< 16 MB", verdict(peak < 16)))
+    out += door_player_file_rows(benches)
+    out += node_rows(benches)
     out += player_file_rows(benches, close_alone)
     out += league_rows(benches)
+    return out
+
+
+def door_player_file_rows(benches):
+    """The player file's operations through the real program, each against a plain copy of
+    the file timed in the same run; the peak memory of whole visits."""
+    out = []
+    for count in PLAYER_COUNTS:
+        bench = benches[f"BM_PlayerFileThroughTheDoor/{count}"]
+        full = count == FULL_SIZE
+        for key, label, reference in DOOR_OPERATIONS:
+            ms, ref = bench[key + "_ms"], bench[reference + "_ms"]
+            ratio = ms / ref
+            out.append((f"Player file of {count:,} players, real program: {label}", f"{ms:.2f} ms",
+                        f"{REFERENCES[reference]} ({bench['file_MB']:.1f} MB): {ref:.2f} ms",
+                        f"{ratio:.1f}×", f"≤ {OPERATION_TIMES}× the reference" if full else "—",
+                        verdict(ratio <= OPERATION_TIMES, f"{ratio:.1f}×") if full else "—"))
+        for key, label, goal in (("visit_peak_MB", "peak memory (ru_maxrss) through a visit",
+                                  VISIT_MEMORY_GOAL),
+                                 ("close_peak_MB", "peak memory (ru_maxrss) of a visit that closes the month",
+                                  CLOSE_VISIT_MEMORY_GOAL)):
+            mb = bench[key]
+            out.append((f"Player file of {count:,} players, real program: {label}", f"{mb:.1f} MB",
+                        f"the file: {bench['file_MB']:.1f} MB", f"{mb / bench['file_MB']:.1f}× the file",
+                        f"< {goal} MB" if full else "—",
+                        verdict(mb < goal, f"{mb:.1f} MB") if full else "—"))
+    return out
+
+
+def node_rows(benches):
+    out = []
+    for count in NODE_SIZES:
+        for new_day, day in ((0, "an ordinary day"), (1, "a new day")):
+            bench = benches[f"BM_SixteenDoorsToTheMenu/{count}/{new_day}"]
+            spread, last, alone = bench["spread_ms"], bench["last_ms"], bench["alone_ms"]
+            if count == FULL_SIZE:
+                goal, met = f"spread < {NODE_SPREAD_GOAL} ms", spread < NODE_SPREAD_GOAL
+                why = f"spread {spread:.0f} ms"
+            else:
+                goal, met = f"last < {NODE_LAST_GOAL / 1000:g} s", last < NODE_LAST_GOAL
+                why = f"last {last:.0f} ms"
+            out.append((f"16 real doors taking one key each at once, {count:,} players, {day}:"
+                        " arrival at the opening menu",
+                        f"spread {spread:.1f} ms; the last {last:.1f} ms after the first key",
+                        f"one door alone: {alone:.1f} ms", f"last {last / alone:.1f}× alone",
+                        goal, verdict(met, why)))
+    return out
+
+
+def player_file_rows(benches, close_alone):
+    """The player file's operations measured in-process: the door's own code on real files in
+    a benchmark's process, warm, without the program around it."""
+    out = []
+    for key, label in PLAYER_OPERATIONS:
+        for count in PLAYER_COUNTS:
+            ms = milliseconds(benches[f"{key}/{count}"])
+            goal_ms = 300 if key == "BM_MonthClose" and count == PLAYER_COUNTS[-1] else 100
+            out.append((f"Player file of {count:,} players, in-process: {label}", f"{ms:.2f} ms",
+                        "—", "—", f"< {goal_ms / 1000:g} s", verdict(ms < goal_ms)))
+    nodes = milliseconds(benches["BM_SixteenCallersAtOnce"])
+    out.append(("16 node processes signing in at once (1,000 players), in-process, to the last"
+                " signed in", f"{nodes:.1f} ms", "—", "—", "< 0.5 s", verdict(nodes < 500)))
+    peak = close_alone["process_peak_MB"]
+    file_mb = PLAYER_COUNTS[-1] * 504 / 1048576
+    out.append((f"Peak memory (VmHWM) of a month close of {PLAYER_COUNTS[-1]:,}"
+                " players, in-process, in a process of its own",
+                f"{peak:.1f} MB ({milliseconds(close_alone):.0f} ms)",
+                f"the file: {file_mb:.1f} MB; the process before the close: "
+                f"{close_alone['peak_before_close_MB']:.1f} MB", f"{peak / file_mb:.1f}× the file",
+                f"< {CLOSE_MEMORY_GOAL} MB", verdict(peak < CLOSE_MEMORY_GOAL, f"{peak:.1f} MB")))
     return out
 
 
@@ -234,24 +324,46 @@ row is measured in the same run as what it is compared with.
   commands included; the seconds are the bytes at 10 bits each (8N1). The sysop's console
   bytes are what the door wrote to its pseudo-terminal over the same step.
   The steps are those of a visit (the bench's door runs in mid-April under libfaketime, so
-  that a second visit is offered the calendar); a throw's bytes depend on the dice, doubles
-  adding their question.
-- Peak memory: VmHWM of the door's process at the end of a played hand, before it leaves.
+  that a second visit is offered the calendar) in a door directory of 30 players this month
+  and 30 in March's archive, so that the standings and the past months' pages are full; a
+  throw's bytes depend on the dice, doubles adding their question. The title picture is the
+  shipped PIP-RUSH.ANS, from the opening screen's key to the pause after the picture. The exit
+  is counted from the last answer ("N", no standings) to the end of the program, the closing
+  lines left on the sysop's own screen included.
+- Peak memory through a played hand: VmHWM of the door's process at the end of a played hand,
+  before it leaves, in the screens' door directory of 30 players.
 - Door start: fork and exec to the first packet on the caller's socket (and to the first byte
   of the screen, after telnet's negotiation), no title picture; /bin/true is started by the
   same code on the same terminal and socket and timed to its end.
-- Player file: real files of 1,000, 10,000 and 32,767 players (bench/standings_bench.cpp);
-  the sign-in is of the last player (the whole file searched), the month close runs the
-  maintenance on the first of May over a file of April, the standings rank every record.
-  The peak memory of a close is measured in a process of its own that does nothing else:
-  its file is written record by record, never held whole. The close reads the file whole and
-  writes its sorted copy beside it a block of records at a time (and the month's results), so
-  it holds the 15.7 MB file once, never a second copy.
-- 16 nodes at once: in forked processes, the door's own sign-in code on real files, released
-  together; and through the real program, sixteen doors of one multi-node directory (each on
-  its own terminal, with its own DOOR.SYS) all at their first "press any key", one key sent to
-  each right after the other, timed until the last shows the opening menu (the mean of 5;
-  the first node's maintenance of a new day on the way).
+- Player file, real program (bench/door_players_bench.cpp): a file of April of 1,000, 10,000
+  or 32,767 players, every figure a fresh door process with its caller on a socket, under
+  libfaketime. The sign-ins are timed from the key at the opening screen to the last packet
+  of the opening menu (the day's maintenance check, the sign-in and the menu on the way): of
+  a new caller, who takes the file's last place (so the file holds one player less before),
+  and of the file's last player; the standings page from its key to its last packet; the
+  month close from the key at the opening screen of a first of May to the menu. Beside each,
+  in the same run and on the same file: `cp` of the file to a new one, and for the close
+  `dd bs=1M conv=fsync`, each a process started and timed to its end; the fastest of 3 each.
+  The peak memory is wait4's ru_maxrss of the door's process, which is started from a small
+  launcher of its own (a child forked from the benchmark's large process would carry that
+  process's memory in its figure): a whole visit of a new caller (sign-in, standings page, a
+  hand, the exit with the record saved and the bulletins written), and a visit that closes
+  the month, ended at its menu. The goals hold at 32,767 players.
+- Player file, in-process (bench/standings_bench.cpp): the door's own code on the same files
+  in the benchmark's process, warm; the sign-in is of the last player, the month close runs
+  the maintenance on the first of May over a file of April, the standings rank every record.
+  The peak memory of a close is measured in a process of its own that does nothing else: its
+  file is written record by record, never held whole.
+- 16 doors at once (bench/door_nodes_bench.cpp): sixteen real doors of one multi-node
+  directory, each a fresh process with its own caller on a socket and its own DOOR.SYS, all at
+  their first "press any key"; one key is sent to each right after the other, and each node's
+  arrival at the opening menu (its packet that completes the menu) is taken as it comes, in
+  one poll over all their lines. The spread is the last arrival less the first; one door alone
+  is the same directory with one node, from its key to its menu; the median of 3 runs each.
+  The player file holds 16 players less than the size named, and the sixteen callers are new
+  to it. On an ordinary day the day's maintenance is done; on a new day the first node to
+  sign in runs the day step. In-process, 16 forked processes run the door's maintenance and
+  sign-in code on real files, released together.
 - League merge: the real program's "IBBS" run in a door directory with a league of 100
   members, each with a node file of 10, 100 or 1,000 players, into a master file that holds
   every second player from an earlier merge; from the start of the process to its end,
@@ -266,6 +378,7 @@ row is measured in the same run as what it is compared with.
 
 def main():
     build, output = sys.argv[1], sys.argv[2]
+    os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
     where = machine()
     benches = run_benches(build)
     close_alone = run_benches(build, f"^{CLOSE_ALONE}/")[CLOSE_ALONE]

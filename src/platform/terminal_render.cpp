@@ -71,6 +71,16 @@ class Painter {
     out_ += "\x1b[2J";
   }
 
+  // Clears rows 1 to `rows` in the attribute (erasing from the screen's start through the
+  // last cell of that row), the rows below left as they are.
+  void ClearAbove(int rows, uint8_t attr) {
+    StartDrawing();
+    attr_.reset();
+    out_ += CursorTo(rows, ScreenModel::kCols);
+    SetAttr(attr);
+    out_ += "\x1b[1J";
+  }
+
   // The cells of next that differ from what the terminal shows (before).
   void DrawChanges(const ScreenModel& before, const ScreenModel& next) {
     constexpr int kRows = ScreenModel::kRows, kCols = ScreenModel::kCols;
@@ -134,12 +144,12 @@ class Painter {
   int atRow_ = 0, atCol_ = 0;    // where the terminal's cursor is, 0 when unknown
 };
 
-// The attribute most of the blank cells on black have: a terminal that clears in the
-// background set (most do) and one that clears to its default show those alike.
-uint8_t CommonBlankAttr(const ScreenModel& screen) {
+// The attribute most of the blank cells on black have in rows 1 to `rows`: a terminal that
+// clears in the background set (most do) and one that clears to its default show those alike.
+uint8_t CommonBlankAttr(const ScreenModel& screen, int rows = ScreenModel::kRows) {
   std::array<int, 16> count{};
   count[7] = 1;  // light grey when there is no such blank
-  for (int r = 1; r <= ScreenModel::kRows; ++r)
+  for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= ScreenModel::kCols; ++c)
       if (const Cell cell = screen.At(r, c); cell.ch == ' ' && cell.attr < 16) ++count[cell.attr];
   return static_cast<uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
@@ -156,6 +166,27 @@ std::string RenderCleared(const ScreenModel* shown, const ScreenModel& next, boo
   return painter.Finish(next, true);
 }
 
+// The rows above an unchanged foot of the screen (the status lines, say) cleared, then what
+// is not blank in them drawn: the foot is not sent again.
+std::string RenderClearedAbove(const ScreenModel& shown, const ScreenModel& next, int rows,
+                               bool colour) {
+  Painter painter(colour, shown.CursorVisible());
+  const uint8_t blank = CommonBlankAttr(next, rows);
+  painter.ClearAbove(rows, blank);
+  ScreenModel cleared = shown;
+  cleared.ScrollRect(1, 1, rows, ScreenModel::kCols, 0, blank);
+  painter.DrawChanges(cleared, next);
+  return painter.Finish(next, true);
+}
+
+// The last row in which the two frames differ, 0 when none does.
+int LastChangedRow(const ScreenModel& shown, const ScreenModel& next) {
+  for (int r = ScreenModel::kRows; r >= 1; --r)
+    for (int c = 1; c <= ScreenModel::kCols; ++c)
+      if (!(shown.At(r, c) == next.At(r, c))) return r;
+  return 0;
+}
+
 }  // namespace
 
 std::string RenderScreen(const ScreenModel* shown, const ScreenModel& next, bool colour) {
@@ -168,8 +199,14 @@ std::string RenderScreen(const ScreenModel* shown, const ScreenModel& next, bool
   // A screen that changed much is often shorter to clear and draw again.
   constexpr size_t kWorthClearing = 512;
   if (changes.size() < kWorthClearing) return changes;
-  std::string cleared = RenderCleared(shown, next, colour);
-  return cleared.size() < changes.size() ? cleared : changes;
+  std::string best = std::move(changes);
+  auto keepShorter = [&](std::string other) {
+    if (other.size() < best.size()) best = std::move(other);
+  };
+  keepShorter(RenderCleared(shown, next, colour));
+  if (const int rows = LastChangedRow(*shown, next); rows > 0 && rows < ScreenModel::kRows)
+    keepShorter(RenderClearedAbove(*shown, next, rows, colour));
+  return best;
 }
 
 int DisplayKindFor(const char* noColor, const char* term) {

@@ -109,8 +109,15 @@ class MiniTerminal {
       case 'm':
         return Sgr(params);
       case 'J':
-        if (params != "2") return testing::AssertionFailure() << "ED " << params;
-        for (auto& r : cells) r.fill(Shown{U' ', sgr});
+        if (params == "2") {
+          for (auto& r : cells) r.fill(Shown{U' ', sgr});
+        } else if (params == "1") {  // from the screen's start through the cursor
+          for (int r = 1; r <= row; ++r)
+            for (int c = 1; c <= (r == row ? col : ScreenModel::kCols); ++c)
+              cells[r - 1][c - 1] = Shown{U' ', sgr};
+        } else {
+          return testing::AssertionFailure() << "ED " << params;
+        }
         return testing::AssertionSuccess();
       case 'h':
       case 'l':
@@ -229,6 +236,50 @@ TEST(TerminalRenderTest, ASecondFrameRedrawsOnlyWhatChanged) {
   ASSERT_TRUE(t.Feed(RenderScreen(&second, third, true)));
   EXPECT_EQ(t.printed, 0);
   EXPECT_TRUE(ShowsModel(t, third, true));
+}
+
+// A new screen over the game window, the status lines below it unchanged: the window is
+// cleared and drawn, the status lines are not sent again.
+TEST(TerminalRenderTest, ANewWindowAboveUnchangedStatusLinesLeavesThemUnsent) {
+  for (bool colour : {true, false}) {
+    ScreenModel board;
+    for (int r = 1; r <= ScreenModel::kRows; ++r)
+      for (int c = 1; c <= ScreenModel::kCols; ++c)
+        board.Set(r, c, r == 24 ? Cell{'S', 0x70} : r == 25 ? Cell{'U', 0x70}
+                                                            : Cell{static_cast<uint8_t>(0xB0 + r % 3), 0x1E});
+    MiniTerminal t;
+    ASSERT_TRUE(t.Feed(RenderScreen(nullptr, board, colour)));
+    ScreenModel closing = board;
+    closing.ScrollRect(1, 1, 23, 80, 0, 0x07);
+    closing.MoveTo(3, 1);
+    closing.SetAttr(0x0F);
+    closing.WriteGlyphs("Closing the Door");
+    const std::string bytes = RenderScreen(&board, closing, colour);
+    ASSERT_TRUE(t.Feed(bytes));
+    EXPECT_TRUE(ShowsModel(t, closing, colour));
+    EXPECT_EQ(bytes.find("SSSS"), std::string::npos) << testing::PrintToString(bytes);
+    EXPECT_EQ(bytes.find("UUUU"), std::string::npos) << testing::PrintToString(bytes);
+    EXPECT_LT(bytes.size(), 80u) << testing::PrintToString(bytes);
+  }
+}
+
+// A frame that changes only the status lines, or every row, is drawn the other ways.
+TEST(TerminalRenderTest, FramesChangingTheFootOrEverythingAreShownExactly) {
+  ScreenModel first;
+  first.MoveTo(5, 5);
+  first.WriteGlyphs("board");
+  ScreenModel foot = first;
+  for (int c = 1; c <= ScreenModel::kCols; ++c) foot.Set(25, c, Cell{'x', 0x70});
+  ScreenModel all = foot;
+  all.ScrollRect(1, 1, 25, 80, 0, 0x17);
+  all.MoveTo(1, 1);
+  all.WriteGlyphs("new");
+  MiniTerminal t;
+  ASSERT_TRUE(t.Feed(RenderScreen(nullptr, first, true)));
+  ASSERT_TRUE(t.Feed(RenderScreen(&first, foot, true)));
+  EXPECT_TRUE(ShowsModel(t, foot, true));
+  ASSERT_TRUE(t.Feed(RenderScreen(&foot, all, true)));
+  EXPECT_TRUE(ShowsModel(t, all, true));
 }
 
 TEST(TerminalRenderTest, RandomFramesAreShownExactlyInBothDisplayKinds) {
