@@ -12,10 +12,10 @@
 #include "league_fixture.h"
 #include "marker_library.h"
 #include "platform/errors.h"
-#include "platform/posix.h"
 #include "standings/champions.h"
 #include "standings/league_run.h"
 #include "standings/maintenance.h"
+#include "system_files.h"
 
 namespace pr {
 namespace {
@@ -102,7 +102,7 @@ TEST_F(WriteNodeRecordTest, NoRecordNumberWritesNothingAndANonMemberWritesPrZero
 TEST_F(WriteNodeRecordTest, HoldsTheNodeFileExclusivelyAgainstAnotherNode) {
   door.config.multiNode = true;
   // Another node reading the node file: the search-and-append waits for it.
-  auto otherNode = MakePosixFileSystem(world.dir.Path());
+  auto otherNode = test::MakeSystemFileSystem(world.dir.Path());
   auto held = otherNode->Open("PR-2.DAT", OpenMode::kRead, OpenKind::kShared, true);
   const double before = world.clock.Elapsed();
   try {
