@@ -342,6 +342,8 @@ class Win32FileSystem : public FileSystem {
     if (given.size() >= 2 && given[1] == ':') {  // a drive
       path = given.substr(0, 2);
       start = 2;
+    } else if (given.starts_with("//")) {  // a share: \\server\share\...
+      path = "/";
     } else if (!IsAbsolute(given)) {
       path = root_;
     }
