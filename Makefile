@@ -10,6 +10,8 @@
 # make screenshots: plays through the test host and renders what the caller saw to docs/.
 # make dist: the release archives for x86-64, arm64 and armhf, and their SHA256SUMS, in dist/.
 # make deb: a Debian package for each of them, in dist/.
+# make windows: the Windows door's build (mingw-w64) in build-windows; make test-windows: its
+#   unit tests under wine.
 # make test-cross: each release build's unit tests and end-to-end tests under qemu-user, and
 #   its archive and package unpacked and played (CROSS_ARCHES="arm64" for fewer targets,
 #   E2E_FILTER="Suite.*" for fewer end-to-end tests).
@@ -37,13 +39,19 @@ CROSS_PACKAGES_arm64 := g++-aarch64-linux-gnu qemu-user-static libstdc++6:arm64 
 CROSS_PACKAGES_armhf := g++-arm-linux-gnueabihf qemu-user-static libstdc++6:armhf \
   libtelnet-dev:armhf zlib1g-dev:armhf libgtest-dev:armhf libfaketime:armhf
 RELEASE_BUILD = $(BUILD)-$(1)
+# The Windows build: mingw-w64 with the posix thread model, GoogleTest from Debian's sources,
+# wine to run the tests (without its recommends, which would bring a foreign wine32).
+WINDOWS_BUILD ?= $(BUILD)-windows
+WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 zip
+APT_OPTIONS ?=
 DIST ?= dist
 HOST_ARGS ?=
 # The door, the message tools and the data it ships: no tests, benchmarks or fuzzers.
 PLAY_TARGETS := pip-rush slb-compile slb-list door-data
 
 .PHONY: all deps configure build door play test test-sanitized soak bench fuzz host screenshots clean \
-        cross-deps dist deb test-cross $(addprefix release-,$(CROSS_ARCHES))
+        cross-deps dist deb test-cross $(addprefix release-,$(CROSS_ARCHES)) \
+        windows-deps windows test-windows
 
 all: build
 
@@ -54,7 +62,7 @@ deps:
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(APT_OPTIONS) $$missing; \
 	  else \
 	    echo "Please install these packages first (as root):"; \
 	    echo "  apt-get install -y$$missing"; exit 1; \
@@ -142,5 +150,18 @@ test-cross: build
 	@$(MAKE) --no-print-directory dist deb TESTS=1
 	$(foreach a,$(CROSS_ARCHES),JOBS=$(JOBS) E2E_FILTER="$(E2E_FILTER)" tools/test_cross.sh $(a) $(call RELEASE_BUILD,$(a)) $(BUILD) $(VERSION) $(DIST) &&) true
 
+windows-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WINDOWS_PACKAGES)" APT_OPTIONS=--no-install-recommends
+
+# Optimised as the release doors are; the programs run under wine in the build's own prefix.
+windows: windows-deps
+	cmake -S . -B $(WINDOWS_BUILD) --toolchain cmake/x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-fuzz $(SANITIZE_BUILD) $(foreach a,$(CROSS_ARCHES),$(call RELEASE_BUILD,$(a)))
+	rm -rf $(BUILD) $(BUILD)-fuzz $(SANITIZE_BUILD) $(foreach a,$(CROSS_ARCHES),$(call RELEASE_BUILD,$(a))) \
+	  $(WINDOWS_BUILD)

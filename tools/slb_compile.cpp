@@ -1,5 +1,5 @@
 // slb-compile OUT.SLB file.txt...: builds the message library from its source files.
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -77,7 +77,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (std::rename(temp.c_str(), out.c_str()) != 0) {
+  // Replaces the library of an earlier build in one step, on Windows too (where std::rename
+  // refuses an existing target).
+  std::error_code error;
+  std::filesystem::rename(temp, out, error);
+  if (error) {
     std::cerr << out << ": cannot write\n";
     return 1;
   }

@@ -14,6 +14,7 @@
 
 #include "platform/errors.h"
 #include "platform/failure_cause.h"
+#include "platform/file_steps.h"
 #include "platform/files.h"
 #include "platform/posix.h"
 
@@ -23,35 +24,14 @@ namespace {
 
 constexpr int kErrDiskFull = 61;
 
-// One step of a file operation: the word of the detail ("open ./PIP-RUSH.DAT: ...") and the
-// words of the cause the sysop reads ("... (opening PIP-RUSH.DAT)").
-struct Step {
-  const char* verb;
-  const char* doing;
-};
-constexpr Step kOpenStep{"open", "opening"};
-constexpr Step kCreateStep{"create", "creating"};
-constexpr Step kReadStep{"read", "reading"};
-constexpr Step kWriteStep{"write", "writing"};
-constexpr Step kSeekStep{"seek in", "writing at the end of"};
-constexpr Step kSizeStep{"size of", "reading the size of"};
-constexpr Step kStatusStep{"status of", "reading the status of"};
-constexpr Step kTruncateStep{"truncate", "cutting"};
-constexpr Step kSyncStep{"sync", "writing to the disk"};
-constexpr Step kRemoveStep{"remove", "removing"};
-constexpr Step kRenameStep{"rename", "renaming"};
-constexpr Step kRenameToStep{"rename to", "renaming a file to"};
-constexpr Step kListStep{"list", "listing"};
-constexpr Step kLockStep{"lock", "locking"};
-
 // A failure the door finds itself, its cause told as the system would have told err.
-DoorError StepError(int number, const std::string& detail, int err, const Step& step,
+DoorError StepError(int number, const std::string& detail, int err, const FileStep& step,
                     const std::string& path) {
   return DoorError(number, detail, FailureCause(PlainCause(err), step.doing, path));
 }
 
 // A failure of step on path that the system reported as err.
-DoorError StepError(int number, int err, const Step& step, const std::string& path) {
+DoorError StepError(int number, int err, const FileStep& step, const std::string& path) {
   return StepError(number, std::string(step.verb) + " " + path + ": " + std::strerror(err), err,
                    step, path);
 }
@@ -77,7 +57,7 @@ std::string ParentOf(const std::string& path) {
 
 // The number of a failed operation on a name: a missing file is 53, but a missing (or
 // non-directory) directory on the way is 76.
-[[noreturn]] void ThrowForErrno(int err, const Step& step, const std::string& path) {
+[[noreturn]] void ThrowForErrno(int err, const FileStep& step, const std::string& path) {
   switch (err) {
     case ENOENT:
       if (IsDirectory(ParentOf(path))) throw StepError(kErrFileNotFound, err, step, path);
@@ -273,7 +253,7 @@ class PosixFile : public File {
   }
 
  private:
-  [[noreturn]] void Fail(const Step& step) {
+  [[noreturn]] void Fail(const FileStep& step) {
     const int err = errno;
     // A file size limit is a full disk for the file that meets it.
     throw StepError(err == ENOSPC || err == EDQUOT || err == EFBIG ? kErrDiskFull
@@ -283,7 +263,7 @@ class PosixFile : public File {
   }
 
   // An offset or size below zero: the door's own fault, not the file's.
-  DoorError Negative(const char* detail, const char* what, const Step& step) const {
+  DoorError Negative(const char* detail, const char* what, const FileStep& step) const {
     return DoorError(kErrIllegalCall, detail + path_,
                      FailureCause(std::string("the door asked for ") + what + " below zero",
                                   step.doing, path_));

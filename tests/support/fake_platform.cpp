@@ -9,7 +9,7 @@
 #include "door/dates.h"
 #include "door/port_setting.h"
 #include "platform/errors.h"
-#include "platform/posix.h"
+#include "system_files.h"
 #include "term/screens/connect_term.h"
 
 namespace pr::test {
@@ -230,7 +230,7 @@ std::filesystem::path BuiltDataDir() { return PIP_RUSH_DATA_DIR; }
 FakeWorld::FakeWorld() {
   console.clock_ = &clock;
   links.clock_ = &clock;
-  files = MakePosixFileSystem(dir.Path());
+  files = MakeSystemFileSystem(dir.Path());
   platform = std::make_unique<Platform>(
       Platform{clock, *files, console, waiter, random, env, links, watch});
   door = std::make_unique<Door>(*platform);

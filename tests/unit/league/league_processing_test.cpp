@@ -12,10 +12,10 @@
 #include "league_fixture.h"
 #include "marker_library.h"
 #include "platform/errors.h"
-#include "platform/posix.h"
 #include "standings/champions.h"
 #include "standings/league_run.h"
 #include "standings/maintenance.h"
+#include "system_files.h"
 
 namespace pr {
 namespace {
@@ -102,7 +102,7 @@ TEST_F(WriteNodeRecordTest, NoRecordNumberWritesNothingAndANonMemberWritesPrZero
 TEST_F(WriteNodeRecordTest, HoldsTheNodeFileExclusivelyAgainstAnotherNode) {
   door.config.multiNode = true;
   // Another node reading the node file: the search-and-append waits for it.
-  auto otherNode = MakePosixFileSystem(world.dir.Path());
+  auto otherNode = test::MakeSystemFileSystem(world.dir.Path());
   auto held = otherNode->Open("PR-2.DAT", OpenMode::kRead, OpenKind::kShared, true);
   const double before = world.clock.Elapsed();
   try {
@@ -280,7 +280,9 @@ TEST_F(LeagueMonthEndTest, WritesTheBestPlayerOfTheMasterFile) {
   EXPECT_EQ(world.dir.Read("ibbs.chp"),
             "CY" + std::string(18, ' ') + "\r\n1,500\r\n9\r\nGAMMA BBS\r\n")
       << "a tie at the top goes to the earlier record";
-  EXPECT_FALSE(world.dir.Exists("IBBS.CHP")) << "the file keeps the sysop's spelling";
+  // Read from the listing: a case-blind file system finds IBBS.CHP by either spelling.
+  EXPECT_EQ(DirectoryNames(world.dir.Path()).count("IBBS.CHP"), 0u)
+      << "the file keeps the sysop's spelling";
 }
 
 TEST_F(LeagueMonthEndTest, AnEmptyMasterFileLeavesLastMonthsChampion) {
@@ -377,7 +379,7 @@ TEST_F(KeptNodeFileTest, WaitsForAnotherNodeWritingTheNodeFile) {
   WriteLeague();
   const std::string april = FileOf({Score("BETA BBS", "BO", 9500)});
   world.dir.Write("PR-2.DAT", april);
-  auto otherNode = MakePosixFileSystem(world.dir.Path());
+  auto otherNode = test::MakeSystemFileSystem(world.dir.Path());
   auto held = otherNode->Open("PR-2.DAT", OpenMode::kReadWrite, OpenKind::kExclusive, true);
   const double before = world.clock.Elapsed();
   try {
@@ -387,8 +389,8 @@ TEST_F(KeptNodeFileTest, WaitsForAnotherNodeWritingTheNodeFile) {
     EXPECT_EQ(error.Number(), kErrPermission);
   }
   EXPECT_NEAR(world.clock.Elapsed() - before, 25.0, 0.1) << "retried for about 25 seconds";
+  held.reset();  // read once let go: on Windows the exclusive open keeps out every reader
   EXPECT_EQ(world.dir.Read("PR-2.DAT"), april);
-  held.reset();
   FinishLeagueMonthClose(door, 4, 5);
   EXPECT_EQ(NodeFilesLeft(), (std::set<std::string>{"PR-2-4.DAT"}));
 }

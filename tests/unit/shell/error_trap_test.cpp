@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "platform/posix.h"
 #include "run_end_probe.h"
 #include "shell_fixture.h"
+#include "system_files.h"
 
 namespace pr::test {
 namespace {
@@ -283,7 +283,7 @@ TEST_F(ErrorTrapTest, DoesNotRetryInSingleNodeOrOtherErrors) {
 
 TEST_F(ErrorTrapTest, WaitsOutAnotherNodesHold) {
   door.config.multiNode = true;
-  auto otherNode = MakePosixFileSystem(world.dir.Path());
+  auto otherNode = MakeSystemFileSystem(world.dir.Path());
   auto held = otherNode->Open("PIP-RUSH.DAT", OpenMode::kReadWrite, OpenKind::kExclusive, true);
   int attempts = 0;
   const std::string bytes = FileOperation(door, [&] {

@@ -11,9 +11,9 @@
 #include "fake_platform.h"
 #include "marker_library.h"
 #include "platform/errors.h"
-#include "platform/posix.h"
 #include "run_end_probe.h"
 #include "standings_data.h"
+#include "system_files.h"
 
 namespace pr::test {
 namespace {
@@ -424,7 +424,7 @@ TEST_F(MaintenanceTest, AnotherNodesUnfinishedMaintenanceEndsTheVisitAfterFiftee
   WriteChampions(April());
   world.dir.Write("PIP-RUSH.TMP", "Temp File For Multi-Node Maintenance.\r\n");
   // The other node is still at work: it holds its marker.
-  auto otherNode = MakePosixFileSystem(world.dir.Path());
+  auto otherNode = MakeSystemFileSystem(world.dir.Path());
   auto held = otherNode->Open("PIP-RUSH.TMP", OpenMode::kReadWrite, OpenKind::kExclusive, true);
   world.clock.Set(1996, 4, 11, 9 * 3600.0);
   EXPECT_EQ(EndReasonOf([&] { RunMaintenance(door()); }), kExitMaintenanceWait);
@@ -471,7 +471,7 @@ TEST_F(MaintenanceTest, TheCloseWithoutACallerDoesNothingWhileAnotherNodeHoldsTh
   door().config.multiNode = true;
   WriteChampions(April());
   world.dir.Write("PIP-RUSH.DAT", PlayerFileOf({{"ANN", 10}}));
-  auto otherNode = MakePosixFileSystem(world.dir.Path());
+  auto otherNode = MakeSystemFileSystem(world.dir.Path());
   auto held = otherNode->Open("PIP-RUSH.TMP", OpenMode::kScratch, OpenKind::kExclusive, true);
   world.clock.Set(1996, 5, 1, 5 * 3600.0);
   EXPECT_EQ(CloseEndedMonth(door()), MonthClose::kBusy);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "platform/posix.h"
 #include "standings_data.h"
+#include "system_files.h"
 
 namespace pr::test {
 namespace {
@@ -59,7 +59,7 @@ TEST(RankedStandingsTest, ReadsEveryRecordOfTheFileInRankOrder) {
     players.push_back(
         {.name = "P" + std::to_string(i), .monthly = i % 7, .todayDay = 3, .today = i});
   dir.Write("PIP-RUSH.DAT", PlayerFileOf(players) + std::string(100, 'x'));  // a torn tail
-  auto files = MakePosixFileSystem(dir.Path());
+  auto files = MakeSystemFileSystem(dir.Path());
   auto file = files->Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kShared, false);
   const auto ranked = RankedStandings(*file, 3);
   ASSERT_EQ(ranked.size(), 2500u);
