@@ -5,6 +5,7 @@
 
 #include "door/file_operation.h"
 #include "game/hot_key_menu.h"
+#include "platform/errors.h"
 #include "term/line/output.h"
 #include "term/screens/message_library.h"
 
@@ -46,11 +47,17 @@ bool ListRankedFile(Door& door, const OpenStandings& open, int day, const DrawSt
     return RankRecords(*file);
   });
   const auto readPage = [&](std::span<const RankedRecord> page) {
-    return FileOperation(door, [&] {
-      auto file = open();
-      if (file->Id() != ranked) return std::vector<StandingRow>{};
-      return ReadStandings(*file, page, day);
-    });
+    try {
+      return FileOperation(door, [&] {
+        auto file = open();
+        if (file->Id() != ranked) return std::vector<StandingRow>{};
+        return ReadStandings(*file, page, day);
+      });
+    } catch (const DoorError& error) {
+      // Gone meanwhile: an archive replaced by the month's close, whose rename is still to come.
+      if (error.Number() != kErrFileNotFound) throw;
+      return std::vector<StandingRow>{};
+    }
   };
   return ListRankedPages(door, places, readPage, draw);
 }

@@ -29,7 +29,7 @@ bool ListRankedPages(Door& door, const std::vector<RankedRecord>& ranked,
 using OpenStandings = std::function<std::unique_ptr<File>()>;
 // Ranks the file's records and lists them with the day's score of day, each page's records
 // read by a file operation of its own: no file stays open across the caller's key. A file
-// replaced meanwhile (a month closed) ends the listing. False as ListRankedPages.
+// replaced or removed meanwhile (a month closed) ends the listing. False as ListRankedPages.
 bool ListRankedFile(Door& door, const OpenStandings& open, int day, const DrawStanding& draw);
 
 }  // namespace pr

@@ -64,18 +64,25 @@ TEST_F(RankedFileTest, ReadsEachPageWhenItIsDrawn) {
   EXPECT_EQ(ranks[12], 13);
 }
 
-// A file renamed over the one ranked (a month closed during the listing) ends the listing:
-// its record numbers belong to another file.
-TEST_F(RankedFileTest, AFileReplacedMeanwhileEndsTheListing) {
-  world.dir.Write("A.DAT", Players(13, 50));
-  Type(" ");
-  EXPECT_TRUE(List([&](const std::vector<std::string>& names) {
-    if (names.size() != 12) return;
-    world.dir.Write("B.DAT", Players(13, 500));
-    std::filesystem::rename(world.dir.Path() / "B.DAT", world.dir.Path() / "A.DAT");
-  }));
-  EXPECT_EQ(drawn.size(), 12u);
-  EXPECT_TRUE(Shown(kMsgMore));
+// A file renamed over the one ranked, or removed (a month closed during the listing), ends
+// the listing: its record numbers belong to another file.
+TEST_F(RankedFileTest, AFileReplacedOrRemovedMeanwhileEndsTheListing) {
+  for (const bool replaced : {true, false}) {
+    drawn.clear();
+    world.dir.Write("A.DAT", Players(13, 50));
+    Type(" ");
+    EXPECT_TRUE(List([&](const std::vector<std::string>& names) {
+      if (names.size() != 12) return;
+      if (replaced) {
+        world.dir.Write("B.DAT", Players(13, 500));
+        std::filesystem::rename(world.dir.Path() / "B.DAT", world.dir.Path() / "A.DAT");
+      } else {
+        std::filesystem::remove(world.dir.Path() / "A.DAT");
+      }
+    }));
+    EXPECT_EQ(drawn.size(), 12u) << replaced;
+    EXPECT_TRUE(Shown(kMsgMore));
+  }
 }
 
 }  // namespace
