@@ -299,9 +299,10 @@ TEST_F(LockingTest, SingleNodeOpensTakeNoLocks) {
 // another process's would.
 class LockWaitTest : public PosixFilesTest {
  protected:
-  // Lets go of the file after the pause, on a thread of its own; `letGo` is set just before.
-  void LetGoLater(std::unique_ptr<File>& held, double seconds) {
-    letGoer_ = std::thread([&held, seconds, this] {
+  // Lets go of the file after the pause, on a thread of its own that takes it over; `letGo`
+  // is set just before.
+  void LetGoLater(std::unique_ptr<File> held, double seconds) {
+    letGoer_ = std::thread([held = std::move(held), seconds, this]() mutable {
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
       letGo = true;
       held.reset();
@@ -322,7 +323,7 @@ TEST_F(LockWaitTest, AWaitingOpenTakesTheLockWhenItIsLetGo) {
   for (const OpenKind kind : {OpenKind::kShared, OpenKind::kExclusive}) {
     letGo = false;
     auto held = other->Open("PIP-RUSH.DAT", OpenMode::kReadWrite, OpenKind::kExclusive, true);
-    LetGoLater(held, 0.2);
+    LetGoLater(std::move(held), 0.2);
     files->SetLockWait(25);
     EXPECT_EQ(Open("PIP-RUSH.DAT", OpenMode::kRead, kind, true)->ReadAll(), "record");
     EXPECT_TRUE(letGo);
@@ -350,7 +351,7 @@ TEST_F(LockWaitTest, AnOpenThatHoldsAnotherLockFailsAtOnce) {
   dir.Write("PIP-RUSH.CHP", "champions");
   auto mine = Open("PIP-RUSH.CHP", OpenMode::kReadWrite, OpenKind::kExclusive, true);
   auto held = other->Open("PIP-RUSH.DAT", OpenMode::kReadWrite, OpenKind::kExclusive, true);
-  LetGoLater(held, 1);
+  LetGoLater(std::move(held), 1);
   files->SetLockWait(25);
   EXPECT_EQ(ErrorOf([&] { Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kShared, true); }),
             kErrPermission);
@@ -371,7 +372,7 @@ TEST_F(LockWaitTest, TheAppendTurnIsOneNodesAtATime) {
       ErrorOf([&] { third->Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kExclusive, true); }),
       kErrPermission);
   // The turn is waited for, and taken once the other node's file is closed.
-  LetGoLater(appending, 0.2);
+  LetGoLater(std::move(appending), 0.2);
   files->SetLockWait(25);
   reading->LockAppends();
   EXPECT_TRUE(letGo);
