@@ -75,12 +75,15 @@ void BM_MonthClose(benchmark::State& state) {
   PeakMemory(state);
 }
 
-// What the standings screen and past months rank: every record of the file.
+// What the standings screen and past months do: every record of the file ranked, and the
+// first page's records read.
 void BM_Standings(benchmark::State& state) {
   Standings standings(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto file = OpenPlayerFile(*standings.world.door, OpenKind::kShared);
-    benchmark::DoNotOptimize(RankedStandings(*file, 10));
+    const std::vector<RankedRecord> ranked = RankRecords(*file);
+    benchmark::DoNotOptimize(
+        ReadStandings(*file, std::span(ranked).first(std::min<size_t>(12, ranked.size())), 10));
   }
   PeakMemory(state);
 }

@@ -16,12 +16,14 @@ constexpr double kMostLockWait = 25;
 
 double PauseBefore(int retry) { return std::min(kFirstPause * retry, kLongestPause); }
 
-// The retries whose pauses add up to the most wait.
-int MostLockRetries() {
-  int retries = 0;
-  for (double waited = 0; waited + PauseBefore(retries + 1) <= kMostLockWait + 1e-9;)
-    waited += PauseBefore(++retries);
-  return retries;
+double LockWaitLeft(Door& door, double start) {
+  return kMostLockWait - (door.os.clock.Monotonic() - start);
+}
+
+// What was drawn and sent so far is shown while the door waits.
+void ShowWhatWasSent(Door& door) {
+  door.os.console.Present();
+  if (door.link) door.link->Flush();
 }
 
 }  // namespace
@@ -30,22 +32,33 @@ void WaitSeconds(Door& door, double seconds) {
   // Measured on the monotonic clock: neither midnight nor a change of the system time
   // lengthens or cuts the wait.
   const double start = door.os.clock.Monotonic();
-  // What was drawn and sent so far is shown while the door waits.
-  door.os.console.Present();
-  if (door.link) door.link->Flush();
+  ShowWhatWasSent(door);
   for (double left = seconds; left >= kWaitResolution;
        left = seconds - (door.os.clock.Monotonic() - start))
     door.os.waiter.WaitForInput(left, -1, -1);
 }
 
-bool RetryAfter(Door& door, const DoorError& error, int retry) {
+bool RetryAfter(Door& door, const DoorError& error, int retry, double start) {
   if (error.Number() != kErrPermission || !door.config.multiNode || error.IsRefusal())
     return false;
-  static const int kMostLockRetries = MostLockRetries();
-  if (retry > kMostLockRetries) return false;
-  WaitSeconds(door, PauseBefore(retry));
+  // The first retry waits for the lock itself, with the screens shown first; where the
+  // platform does not wait, the next ones pause.
+  if (retry == 1) {
+    ShowWhatWasSent(door);
+    return LockWaitLeft(door, start) > 0;
+  }
+  const double pause = PauseBefore(retry - 1);
+  if (pause > LockWaitLeft(door, start) + 1e-9) return false;
+  WaitSeconds(door, pause);
   return true;
 }
+
+LockWait::LockWait(Door& door, double start, bool wait)
+    : door_(door),
+      before_(door.os.files.SetLockWait(
+          wait && door.config.multiNode ? std::max(0.0, LockWaitLeft(door, start)) : 0)) {}
+
+LockWait::~LockWait() { door_.os.files.SetLockWait(before_); }
 
 void ReplaceFileWhole(Door& door, const std::string& name, const std::string& beside,
                       std::string_view text, OpenKind kind, bool multiNode) {

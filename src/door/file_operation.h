@@ -15,20 +15,41 @@ namespace pr {
 // meanwhile.
 void WaitSeconds(Door& door, double seconds);
 
-// Whether a failure of the retry'th attempt (1-based) may be tried again: a sharing
-// conflict in multi-node operation, after a pause of a few milliseconds, until about 25
-// seconds of pauses have passed.
-bool RetryAfter(Door& door, const DoorError& error, int retry);
+// Whether a failure of the retry'th attempt (1-based) of an operation begun at `start` (on
+// the door's monotonic clock) may be tried again: a sharing conflict in multi-node
+// operation, while the operation has not yet waited about 25 seconds in all. The first
+// retry waits for the lock; any after it (a platform that does not wait) follow a pause of
+// a few milliseconds.
+bool RetryAfter(Door& door, const DoorError& error, int retry, double start);
+
+// While it lives, the opens of the door's files wait for another node's lock (when `wait`)
+// up to what is left of an operation's 25 seconds (in multi-node operation), taking it the
+// moment it is let go, or fail at once (not `wait`); the wait set before comes back
+// afterwards.
+class LockWait {
+ public:
+  LockWait(Door& door, double start, bool wait);
+  ~LockWait();
+  LockWait(const LockWait&) = delete;
+  LockWait& operator=(const LockWait&) = delete;
+
+ private:
+  Door& door_;
+  double before_;
+};
 
 // Runs one file operation (open, work, close) and runs it again from its start after each
 // sharing conflict that RetryAfter allows; any other failure goes on to the error trap.
 template <class Operation>
 auto FileOperation(Door& door, Operation&& operation) {
+  const double start = door.os.clock.Monotonic();
   for (int retry = 1;; ++retry) {
     try {
+      // The first attempt takes a free lock at once; a retry waits for the held one.
+      LockWait wait(door, start, retry > 1);
       return operation();
     } catch (const DoorError& error) {
-      if (!RetryAfter(door, error, retry)) throw;
+      if (!RetryAfter(door, error, retry, start)) throw;
     }
   }
 }

@@ -30,12 +30,11 @@ void MonthLine(Door& door, int row, int rank, const StandingRow& standing) {
 bool ShowMonth(Door& door, int month) {
   ShowMessage(door, kMsgMonthStandings, true);
   PutText(door, MonthName(month), At{1, 50}, Colour{14, kKeep});
-  const std::vector<StandingRow> ranked = FileOperation(door, [&] {
-    auto file = door.os.files.Open(ArchiveName(month), OpenMode::kRead, OpenKind::kShared,
-                                   door.config.multiNode);
-    return RankedStandings(*file, 0);
-  });
-  if (!ListRankedPages(door, ranked, MonthLine)) return false;
+  const auto open = [&] {
+    return door.os.files.Open(ArchiveName(month), OpenMode::kRead, OpenKind::kShared,
+                              door.config.multiNode);
+  };
+  if (!ListRankedFile(door, open, 0, MonthLine)) return false;
   PutText(door, "Press any key to continue...", At{21, 26}, Colour{15, kKeep});
   NextKey(door, KeyFilter::kAlnum);
   PutText(door, std::string(28, ' '), At{21, 26}, kSameColour);

@@ -49,11 +49,8 @@ void ShowStandings(Door& door, bool saveFirst) {
   ChampionLine(door, 5, "Last Months Champion ", 30, champions.lastMonthChampion,
                champions.lastMonthScore);
   const int today = door.os.clock.Now().day;
-  const std::vector<StandingRow> ranked = FileOperation(door, [&] {
-    auto file = OpenPlayerFile(door, OpenKind::kShared);
-    return RankedStandings(*file, today);
-  });
-  if (!ListRankedPages(door, ranked, StandingLine)) return;
+  const auto open = [&] { return OpenPlayerFile(door, OpenKind::kShared); };
+  if (!ListRankedFile(door, open, today, StandingLine)) return;
   ContinueLine(door, KeyFilter::kAlnum);
 }
 

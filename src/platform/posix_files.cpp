@@ -1,7 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -167,11 +168,128 @@ bool StatWithoutOthersLinks(std::string path, struct stat& st) {
   return false;
 }
 
+// Advisory locks of open file descriptions (OFD locks) stand for the sharing modes: like
+// whole-file locks they belong to one open of the file, but they cover byte ranges and can
+// be waited for. A shared open locks the records' range for reading, an exclusive one
+// everything; the one byte past that range is the append turn, which shared opens leave
+// free and an exclusive open covers.
+constexpr off_t kAppendTurnAt = off_t{1} << 40;
+
+struct flock LockRange(short type, off_t start, off_t length) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = start;
+  range.l_len = length;  // 0: to the end of any file
+  return range;
+}
+
+struct flock RangeOf(OpenKind kind) {
+  return kind == OpenKind::kShared ? LockRange(F_RDLCK, 0, kAppendTurnAt)
+                                   : LockRange(F_WRLCK, 0, 0);
+}
+
+double MonotonicSeconds() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Ends a lock wait at its deadline: a one-shot timer whose signal interrupts the wait. The
+// handler does nothing and is installed without SA_RESTART, so the wait returns EINTR.
+class LockDeadline {
+ public:
+  LockDeadline() {
+    static const bool installed = [] {
+      struct sigaction action {};
+      action.sa_handler = [](int) {};
+      sigemptyset(&action.sa_mask);
+      return sigaction(SIGALRM, &action, nullptr) == 0;
+    }();
+    struct sigevent event {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    ok_ = installed && timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+  }
+  ~LockDeadline() {
+    if (ok_) timer_delete(timer_);
+  }
+  LockDeadline(const LockDeadline&) = delete;
+  LockDeadline& operator=(const LockDeadline&) = delete;
+  bool Ok() const { return ok_; }
+  void Arm(double seconds) {
+    struct itimerspec when {};
+    seconds = std::max(seconds, 1e-6);  // a zero value would disarm it
+    when.it_value.tv_sec = static_cast<time_t>(seconds);
+    when.it_value.tv_nsec =
+        static_cast<long>((seconds - static_cast<double>(when.it_value.tv_sec)) * 1e9);
+    timer_settime(timer_, 0, &when, nullptr);
+  }
+  void Disarm() {
+    const struct itimerspec never {};
+    timer_settime(timer_, 0, &never, nullptr);
+  }
+
+ private:
+  timer_t timer_{};
+  bool ok_ = false;
+};
+
+// The lock waits of one file system: how long an open may wait, and how many of its files
+// hold a lock (an open waits only while none does).
+struct LockWaits {
+  double waitUntil = 0;  // on MonotonicSeconds; 0: no waiting
+  int held = 0;
+};
+
+// Takes the lock of the range: at once, or when `wait`, as soon as the other holder lets go
+// and at the latest by the deadline. 0 when taken, else errno (EAGAIN when held meanwhile).
+int TakeLock(int fd, struct flock range, bool wait, double waitUntil) {
+  for (;;) {
+    range.l_pid = 0;
+    if (fcntl(fd, F_OFD_SETLK, &range) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EACCES) return errno;
+    if (!wait || MonotonicSeconds() >= waitUntil) return EAGAIN;
+    static LockDeadline deadline;
+    if (!deadline.Ok()) return EAGAIN;
+    deadline.Arm(waitUntil - MonotonicSeconds());
+    range.l_pid = 0;
+    const int got = fcntl(fd, F_OFD_SETLKW, &range);
+    const int err = errno;
+    deadline.Disarm();  // no signal reaches a later call
+    if (got == 0) return 0;
+    if (err != EINTR) return err;
+    // Another signal, or the deadline: looked at again at the top.
+  }
+}
+
+// A refused lock: another node holds the file.
+DoorError HeldError(const FileStep& step, const std::string& path) {
+  return StepError(kErrPermission, std::string(step.verb) + " " + path + ": held by another node",
+                   EWOULDBLOCK, step, path);
+}
+
+// A file system without locks: every open behaves as plain.
+bool NoLocksHere(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL; }
+
+// Reads up to this size take no look at the file's size first.
+constexpr size_t kReadWithoutSize = size_t{1} << 20;
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, std::string path, bool append) : fd_(fd), path_(std::move(path)), append_(append) {}
-  ~PosixFile() override { close(fd_); }
+  ~PosixFile() override {
+    close(fd_);
+    if (waits_) --waits_->held;
+  }
   int Descriptor() const { return fd_; }
+  bool readOnly = false;  // the descriptor cannot write, nor take a write lock
+  // The file holds its open's lock from now on, counted among the file system's.
+  void HoldsLock(std::shared_ptr<LockWaits> waits) {
+    waits_ = std::move(waits);
+    ++waits_->held;
+  }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
@@ -183,10 +301,14 @@ class PosixFile : public File {
 
   std::string ReadAt(int64_t offset, size_t n) override {
     if (offset < 0) throw Negative("negative offset in ", "an offset", kReadStep);
-    const int64_t size = Size();
-    if (offset >= size || n == 0) return {};
-    // What the file holds now bounds the buffer, whatever length a damaged record claims.
-    n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), size - offset));
+    if (n == 0) return {};
+    // What the file holds now bounds a large buffer, whatever length a damaged record
+    // claims; a small one is read as it is, the end of the file cutting it short.
+    if (n > kReadWithoutSize) {
+      const int64_t size = Size();
+      if (offset >= size) return {};
+      n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), size - offset));
+    }
     std::string bytes(n, '\0');
     size_t got = 0;
     while (got < n) {
@@ -235,6 +357,14 @@ class PosixFile : public File {
     }
   }
 
+  void LockAppends() override {
+    if (!waits_) return;  // no other node to take turns with
+    const int err = TakeLock(fd_, LockRange(F_WRLCK, kAppendTurnAt, 1), waits_->waitUntil > 0,
+                             waits_->waitUntil);
+    if (err == EAGAIN) throw HeldError(kLockStep, path_);
+    if (err != 0 && !NoLocksHere(err)) ThrowForErrno(err, kLockStep, path_);
+  }
+
   FileId Id() override {
     struct stat st {};
     if (fstat(fd_, &st) != 0) Fail(kStatusStep);
@@ -272,6 +402,7 @@ class PosixFile : public File {
   int fd_;
   std::string path_;
   bool append_;
+  std::shared_ptr<LockWaits> waits_;  // set while the file holds a lock
 };
 
 class PosixFileSystem : public FileSystem {
@@ -283,9 +414,11 @@ class PosixFileSystem : public FileSystem {
                              bool multiNode) override {
     const std::string path = Resolve(name);
     if (mode == OpenMode::kScratch) return CreateScratch(path, kind, multiNode);
+    // An exclusive lock is a write lock, which only a descriptor open for writing can take.
+    const bool writeLock = multiNode && kind != OpenKind::kShared && kind != OpenKind::kPlain;
     for (;;) {
-      auto file = OpenOnce(path, mode);
-      if (multiNode) Lock(file->Descriptor(), kind, path);
+      auto file = OpenOnce(path, mode, writeLock);
+      if (multiNode) Lock(*file, kind, path);
       // Another node may have renamed a new file over the name while this one waited.
       if (!multiNode || kind == OpenKind::kPlain || StillNamed(*file, path)) {
         if (mode == OpenMode::kWrite) file->Truncate(0);
@@ -294,6 +427,13 @@ class PosixFileSystem : public FileSystem {
       if (mode == OpenMode::kCreateNew)
         throw StepError(kErrFileExists, "create " + path + ": replaced", EEXIST, kCreateStep, path);
     }
+  }
+
+  double SetLockWait(double seconds) override {
+    const double now = MonotonicSeconds();
+    const double left = waits_->waitUntil > now ? waits_->waitUntil - now : 0;
+    waits_->waitUntil = seconds > 0 ? now + seconds : 0;
+    return left;
   }
 
   bool Exists(const std::string& name) override {
@@ -360,11 +500,13 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
-  static std::unique_ptr<PosixFile> OpenOnce(const std::string& path, OpenMode mode) {
+  static std::unique_ptr<PosixFile> OpenOnce(const std::string& path, OpenMode mode,
+                                             bool writeLock) {
     int flags = O_CLOEXEC;
     switch (mode) {
       case OpenMode::kRead:
-        flags |= O_RDONLY;
+        // Read only, also when open for writing for the lock's sake.
+        flags |= writeLock ? O_RDWR : O_RDONLY;
         break;
       case OpenMode::kReadWrite:
         flags |= O_RDWR | O_CREAT;
@@ -381,7 +523,10 @@ class PosixFileSystem : public FileSystem {
         flags |= O_RDWR | O_CREAT | O_EXCL;
         break;
     }
-    const int fd = OpenWithoutOthersLinks(path, flags);
+    int fd = OpenWithoutOthersLinks(path, flags);
+    // A file this user may only read is locked as far as a read-only descriptor allows.
+    if (fd < 0 && mode == OpenMode::kRead && writeLock && (errno == EACCES || errno == EROFS))
+      fd = OpenWithoutOthersLinks(path, (flags & ~O_RDWR) | O_RDONLY);
     if (fd < 0 && errno == EEXIST)
       throw StepError(kErrFileExists, "create " + path + ": exists", EEXIST, kCreateStep, path);
     if (fd < 0) ThrowForErrno(errno, kOpenStep, path);
@@ -390,15 +535,16 @@ class PosixFileSystem : public FileSystem {
       close(fd);
       throw StepError(kErrDeviceIo, "open " + path + ": is a directory", EISDIR, kOpenStep, path);
     }
-    return std::make_unique<PosixFile>(fd, path, mode == OpenMode::kAppend);
+    auto file = std::make_unique<PosixFile>(fd, path, mode == OpenMode::kAppend);
+    file->readOnly = (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
+    return file;
   }
 
   // A scratch file is never opened through its name: what is there goes first, unless
   // another node holds it, which makes it that node's scratch file in the making. Locked
   // from its creation on, it is this node's only while it is still the file under the name:
   // between the creation and the lock another node may have taken it for a stale one.
-  static std::unique_ptr<PosixFile> CreateScratch(const std::string& path, OpenKind kind,
-                                                  bool multiNode) {
+  std::unique_ptr<PosixFile> CreateScratch(const std::string& path, OpenKind kind, bool multiNode) {
     for (;;) {
       int fd;
       do fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -406,7 +552,7 @@ class PosixFileSystem : public FileSystem {
       if (fd >= 0) {
         auto file = std::make_unique<PosixFile>(fd, path, false);
         if (!multiNode) return file;
-        Lock(fd, kind, path);
+        Lock(*file, kind, path);
         if (IsEntry(fd, path)) return file;
         continue;
       }
@@ -421,8 +567,13 @@ class PosixFileSystem : public FileSystem {
   static void RemoveStale(const std::string& path, bool multiNode) {
     int fd = -1;
     if (multiNode) {
-      do fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      // Open for writing, for the write lock below; read only when this user may not write it.
+      do fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       while (fd < 0 && errno == EINTR);
+      if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        do fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+      }
       if (fd < 0) {
         const int err = errno;
         // Gone meanwhile, or replaced: what is there now may be another node's, made since.
@@ -434,16 +585,15 @@ class PosixFileSystem : public FileSystem {
       }
     }
     if (fd >= 0) {
-      int locked;
-      do locked = flock(fd, LOCK_EX | LOCK_NB);
-      while (locked != 0 && errno == EINTR);
-      const bool held = locked != 0 && errno == EWOULDBLOCK;
+      // The write lock: one node at a time looks at a stale file and removes it (a read-only
+      // descriptor takes a read lock, the most it can).
+      const bool writable = (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+      const bool held =
+          TakeLock(fd, LockRange(writable ? F_WRLCK : F_RDLCK, 0, 0), false, 0) == EAGAIN;
       const bool entry = IsEntry(fd, path);
       if (!entry || held) {
         close(fd);
-        if (held && entry)
-          throw StepError(kErrPermission, "create " + path + ": held by another node", EWOULDBLOCK,
-                          kCreateStep, path);
+        if (held && entry) throw HeldError(kCreateStep, path);
         return;  // replaced meanwhile: the creation is tried again
       }
     }
@@ -506,28 +656,24 @@ class PosixFileSystem : public FileSystem {
     return best;
   }
 
-  // Advisory whole-file locks stand for the sharing modes; a held lock is never waited for.
-  static void Lock(int fd, OpenKind kind, const std::string& path) {
-    int op = LOCK_SH;
-    switch (kind) {
-      case OpenKind::kShared: op = LOCK_SH; break;
-      case OpenKind::kExclusive:
-      case OpenKind::kLog:
-      case OpenKind::kBulletin: op = LOCK_EX; break;
-      case OpenKind::kPlain: return;
-    }
-    while (flock(fd, op | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      if (errno == EWOULDBLOCK)
-        throw StepError(kErrPermission, "open " + path + ": held by another node", EWOULDBLOCK,
-                        kOpenStep, path);
-      // A file system without locks: every open behaves as plain.
-      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return;
-      ThrowForErrno(errno, kLockStep, path);
-    }
+  // The lock of the open's kind (OFD locks, see LockRange). Waited for while a wait is set
+  // and no other file of this file system holds a lock: a node that holds one file and waits
+  // for another fails and starts its operation again instead.
+  void Lock(PosixFile& file, OpenKind kind, const std::string& path) {
+    if (kind == OpenKind::kPlain) return;
+    const bool wait = waits_->waitUntil > 0 && waits_->held == 0;
+    struct flock range = RangeOf(kind);
+    if (file.readOnly && range.l_type == F_WRLCK) range.l_type = F_RDLCK;
+    const int err = TakeLock(file.Descriptor(), range, wait, waits_->waitUntil);
+    if (err == EAGAIN) throw HeldError(kOpenStep, path);
+    if (err == 0)
+      file.HoldsLock(waits_);
+    else if (!NoLocksHere(err))
+      ThrowForErrno(err, kLockStep, path);
   }
 
   std::filesystem::path root_;
+  std::shared_ptr<LockWaits> waits_ = std::make_shared<LockWaits>();
 };
 
 }  // namespace

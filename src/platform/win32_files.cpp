@@ -109,9 +109,13 @@ OVERLAPPED At(int64_t offset) {
   return at;
 }
 
+// Where a file's append turn is locked: past the end of any file the door keeps.
+constexpr int64_t kAppendTurnAt = int64_t{1} << 40;
+
 class Win32File : public File {
  public:
-  Win32File(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  Win32File(HANDLE handle, std::string path, bool multiNode = false)
+      : handle_(handle), path_(std::move(path)), multiNode_(multiNode) {}
   ~Win32File() override { CloseHandle(handle_); }
   Win32File(const Win32File&) = delete;
   Win32File& operator=(const Win32File&) = delete;
@@ -181,6 +185,17 @@ class Win32File : public File {
     if (!FlushFileBuffers(handle_)) Fail(kSyncStep);
   }
 
+  // The append turn is a lock of one byte far past any record, so that it never stands in
+  // the way of a read or a write: only another node's turn waits for it. Windows keeps it
+  // until the handle is closed. A node that finds it held fails at once with a sharing
+  // conflict, and the door's file operation tries again after its pause.
+  void LockAppends() override {
+    if (!multiNode_) return;
+    OVERLAPPED at = At(kAppendTurnAt);
+    if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+      ThrowForError(GetLastError(), kLockStep, path_);
+  }
+
   // The volume and the file's number on it, as NTFS keeps them (the low half of the 128-bit
   // number of ReFS). An open file never leaves its volume, so the volume is asked once: wine
   // loses it for a handle whose file was renamed.
@@ -239,6 +254,7 @@ class Win32File : public File {
 
   HANDLE handle_;
   std::string path_;
+  bool multiNode_;
   std::optional<uint64_t> volume_;
 };
 
@@ -291,7 +307,7 @@ class Win32FileSystem : public FileSystem {
         throw StepError(kErrFileExists, "create " + path + ": exists", err, kCreateStep, path);
       ThrowForError(err, kOpenStep, path);
     }
-    auto file = std::make_unique<Win32File>(handle, path);
+    auto file = std::make_unique<Win32File>(handle, path, multiNode);
     // Truncated only once the open is granted, so that a refused open leaves the file whole.
     if (mode == OpenMode::kWrite) file->Truncate(0);
     return file;

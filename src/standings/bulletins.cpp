@@ -110,9 +110,11 @@ void WriteBulletins(Door& door) {
   if (config.asciiBulletin.empty() || config.ansiBulletin.empty()) return;
   const ChampionRecord champions = ReadChampions(door);
   const int today = door.os.clock.Now().day;
+  // Ranked from the scores alone; only the records listed are read.
   const std::vector<StandingRow> ranked = FileOperation(door, [&] {
     auto file = OpenPlayerFile(door, OpenKind::kShared);
-    return RankedStandings(*file, today);
+    const std::vector<RankedRecord> places = RankRecords(*file);
+    return ReadStandings(*file, std::span(places).first(std::min(kListed, places.size())), today);
   });
   const BulletinTexts texts = BuildBulletins(champions, ranked);
   WriteFile(door, config.ansiBulletin, texts.ansi);

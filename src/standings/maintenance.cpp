@@ -74,14 +74,32 @@ std::unique_ptr<File> TryTakeMarker(Door& door) {
   }
 }
 
+// Returns once another node's marker is let go (its node removes it first), or when the
+// seconds are over. Waits for the marker's lock, so this node goes on the moment the other
+// is done; where the platform does not wait for locks, a short pause instead.
+void WaitForMarker(Door& door, double seconds) {
+  const double before = door.os.files.SetLockWait(seconds);
+  bool held = false;
+  try {
+    // A shared lock: it waits for the other node's exclusive one, and needs no writing.
+    door.os.files.Open(kMarkerFile, OpenMode::kRead, OpenKind::kShared, true);
+  } catch (const DoorError& error) {
+    // Gone already (53), or still held (70); anything else is for the next try to meet.
+    held = error.Number() == kErrPermission && !error.IsRefusal();
+  }
+  door.os.files.SetLockWait(before);
+  if (held) WaitSeconds(door, kMarkerPollSeconds);
+}
+
 // The marker, waiting up to 15 seconds for another node's to go; null when it did not.
 std::unique_ptr<File> TakeMarker(Door& door) {
   const double start = door.os.clock.Monotonic();
   for (;;) {
     // Once the other node is done this run finds its work done too, and does nothing more.
     if (auto marker = TryTakeMarker(door)) return marker;
-    if (door.os.clock.Monotonic() - start >= kMarkerWaitSeconds) return nullptr;
-    WaitSeconds(door, kMarkerPollSeconds);
+    const double left = kMarkerWaitSeconds - (door.os.clock.Monotonic() - start);
+    if (left <= 0) return nullptr;
+    WaitForMarker(door, left);
   }
 }
 
@@ -94,48 +112,53 @@ std::string DaysWon(int recNo, const ChampionRecord& champions) {
   return days;
 }
 
-struct ClosedMonth {
-  std::string results;
-  std::vector<int> order;  // the player file's record indexes, best first
-  ChampionRecord champions;
-};
+// Records read or written at a time: neither the player file nor its sorted copy is ever
+// held whole.
+constexpr int kBlockRecords = 128;
 
-// The month's results, the order of the sorted player file and the champions record that
-// closes it.
-ClosedMonth CloseInMemory(const std::string& players, ChampionRecord champions,
-                          const LocalTime& today) {
-  ClosedMonth closed;
-  const size_t count = players.size() / kPlayerRecordSize;
-  std::vector<int64_t> scores(count);
-  for (size_t n = 0; n < count; ++n) {
-    const std::string_view bytes(players.data() + n * kPlayerRecordSize, kPlayerRecordSize);
-    scores[n] = GetInt64(bytes, kMonthlyScoreAt);
-    if (scores[n] > 0) {
-      closed.results += EncodeResultRecord(DecodePlayerRecord(std::string(bytes)),
-                                           static_cast<int>(n + 1), champions);
-    }
-  }
-  closed.order = RankOrder(scores);
+int64_t RecordAt(int recNo) { return static_cast<int64_t>(recNo - 1) * kPlayerRecordSize; }
 
+// The month's results written into the results file a block at a time, and the player
+// file's records ranked, from one pass over the player file.
+std::vector<RankedRecord> WriteResults(File& players, File& results,
+                                       const ChampionRecord& champions) {
+  constexpr size_t kResultsBlock = kBlockRecords * kResultRecordSize;
+  std::string block;
+  int64_t at = 0;
+  const auto flush = [&] {
+    results.WriteAt(at, block);
+    at += static_cast<int64_t>(block.size());
+    block.clear();
+  };
+  std::vector<RankedRecord> ranked = RankRecords(players, [&](int recNo, std::string_view record) {
+    if (GetInt64(record, kMonthlyScoreAt) <= 0) return;
+    block += EncodeResultRecord(DecodeNameAndTotals(record), recNo, champions);
+    if (block.size() >= kResultsBlock) flush();
+  });
+  flush();
+  return ranked;
+}
+
+// The champions record that closes the month whose best record is `best` (none: an empty
+// player file).
+ChampionRecord ClosingChampions(ChampionRecord champions, const std::optional<PlayerRecord>& best,
+                                const LocalTime& today) {
   const std::string today10 = DateText(today);
   champions.lastMonthChampion = PadOrCut(kNoChamp, 30);
   champions.lastMonthScore = 0;
-  if (count > 0) {
-    const PlayerRecord best = DecodePlayerRecord(players.substr(
-        static_cast<size_t>(closed.order.front()) * kPlayerRecordSize, kPlayerRecordSize));
-    champions.lastMonthChampion = best.name;
-    champions.lastMonthScore = best.monthlyScore;
-    if (best.monthlyScore > champions.allTimeScore) {
-      champions.allTimeChampion = best.name;
-      champions.allTimeScore = best.monthlyScore;
+  if (best) {
+    champions.lastMonthChampion = best->name;
+    champions.lastMonthScore = best->monthlyScore;
+    if (best->monthlyScore > champions.allTimeScore) {
+      champions.allTimeChampion = best->name;
+      champions.allTimeScore = best->monthlyScore;
       champions.allTimeDate = today10;
     }
   }
   champions.lastMonthDate = today10;
   ClearDayChampions(champions);
   champions.lastMaintenanceDay = static_cast<int16_t>(today.day);
-  closed.champions = champions;
-  return closed;
+  return champions;
 }
 
 // A file written whole beside its place, on the disk before it is renamed into it. Kept open
@@ -147,19 +170,29 @@ std::unique_ptr<File> WriteBeside(Door& door, const char* name, const std::strin
   return file;
 }
 
-// The player file's records in the order given, written beside it a block at a time: a copy
-// of the whole file is never held besides the file itself.
-std::unique_ptr<File> WriteSortedBeside(Door& door, const std::string& players,
-                                        const std::vector<int>& order) {
-  constexpr size_t kBlockRecords = 1024;
+// The player file's records in rank order, written beside it a block at a time, each block
+// read from the records in runs of neighbours (players of equal score keep their order, so
+// the runs are long at the foot of the standings).
+std::unique_ptr<File> WriteSortedBeside(Door& door, File& players,
+                                        const std::vector<RankedRecord>& ranked) {
   auto file = OpenFile(door, kSortedFile, OpenMode::kScratch, OpenKind::kExclusive);
   std::string block;
-  block.reserve(kBlockRecords * kPlayerRecordSize);
-  for (size_t k = 0; k < order.size(); k += kBlockRecords) {
+  block.reserve(static_cast<size_t>(kBlockRecords) * kPlayerRecordSize);
+  for (size_t k = 0; k < ranked.size(); k += kBlockRecords) {
     block.clear();
-    for (size_t i = k; i < std::min(order.size(), k + kBlockRecords); ++i)
-      block.append(players, static_cast<size_t>(order[i]) * kPlayerRecordSize, kPlayerRecordSize);
-    file->WriteAt(static_cast<int64_t>(k * kPlayerRecordSize), block);
+    const size_t end = std::min(ranked.size(), k + kBlockRecords);
+    for (size_t i = k; i < end;) {
+      size_t run = 1;
+      while (i + run < end && ranked[i + run].recNo == ranked[i].recNo + static_cast<int>(run))
+        ++run;
+      const std::string records =
+          players.ReadAt(RecordAt(ranked[i].recNo), run * kPlayerRecordSize);
+      if (records.size() != run * kPlayerRecordSize)
+        throw DoorError(kErrDeviceIo, "PIP-RUSH.DAT: cut short during the month's close");
+      block += records;
+      i += run;
+    }
+    file->WriteAt(static_cast<int64_t>(k) * kPlayerRecordSize, block);
   }
   file->Sync();
   return file;
@@ -202,13 +235,13 @@ std::optional<CloseHold> BeginClose(Door& door, const LocalTime& today) {
   // Made anew, as the sorted file is: the old month's results go, and nothing at the name
   // is written through.
   hold.results = OpenFile(door, kResultsFile, OpenMode::kScratch, OpenKind::kExclusive);
-  const std::string players = hold.players->ReadAll();
-  ClosedMonth closed = CloseInMemory(players, champions, today);
-  hold.results->WriteAt(0, closed.results);
+  const std::vector<RankedRecord> ranked = WriteResults(*hold.players, *hold.results, champions);
   hold.results->Sync();  // on the disk before the commit, like the files renamed into place
-  hold.sorted = WriteSortedBeside(door, players, closed.order);
-  hold.closedChampions =
-      WriteBeside(door, kClosedChampionsFile, EncodeChampionRecord(closed.champions));
+  std::optional<PlayerRecord> best;
+  if (!ranked.empty()) best = ReadPlayer(*hold.players, ranked.front().recNo);
+  hold.sorted = WriteSortedBeside(door, *hold.players, ranked);
+  hold.closedChampions = WriteBeside(
+      door, kClosedChampionsFile, EncodeChampionRecord(ClosingChampions(champions, best, today)));
   // The league closes its month whether or not the BBS is in one. The same month's archives
   // of a year ago, which the close replaces, go before the commit, so that a resumed close
   // knows its own archives by their being there.
@@ -266,6 +299,11 @@ bool DayOrMonthStep(Door& door, const LocalTime& today, bool withCaller) {
   return hold.has_value();
 }
 
+bool LooksAfterToday(Door& door, const LocalTime& today) {
+  return door.os.files.Exists(kChampionsFileName) && LooksAfter(ReadChampions(door), today) &&
+         !door.os.files.Exists(kClosedChampionsFile);
+}
+
 // The marker taken, the step run on the date read under it, the marker let go.
 template <class Step>
 bool UnderMarker(Door& door, Step step) {
@@ -273,16 +311,13 @@ bool UnderMarker(Door& door, Step step) {
   if (door.config.multiNode && !(marker = TakeMarker(door))) return false;
   // The files and the date once the marker is ours: another node may have started the game
   // or closed the month meanwhile. Starting afresh again would delete the players it has
-  // taken in since, and a date read before the wait would close the new month again.
-  step(door.os.clock.Now());
+  // taken in since, and a date read before the wait would close the new month again. When
+  // that node has looked after the day, nothing is left to do.
+  const LocalTime today = door.os.clock.Now();
+  if (!LooksAfterToday(door, today)) step(today);
   // Removed while still held, so that no node takes a marker on its way out for a stale one.
   if (marker) RemoveIfThere(door, kMarkerFile);
   return true;
-}
-
-bool LooksAfterToday(Door& door, const LocalTime& today) {
-  return door.os.files.Exists(kChampionsFileName) && LooksAfter(ReadChampions(door), today) &&
-         !door.os.files.Exists(kClosedChampionsFile);
 }
 
 }  // namespace

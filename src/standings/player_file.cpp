@@ -1,5 +1,6 @@
 #include "standings/player_file.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "door/file_operation.h"
@@ -36,14 +37,39 @@ int64_t RecordOffset(int recNo) {
 // bytes is still found by the caller whose name held them.
 std::string NameKey(std::string_view name) { return UpperCase(Trim(BlankControlBytes(name))); }
 
-// The first record whose name matches the key, 0 when there is none.
-int FindRecord(File& file, const std::string& key) {
-  const int count = PlayerCount(file);
-  const std::string bytes = file.ReadAt(0, static_cast<size_t>(count) * kPlayerRecordSize);
-  for (int n = 1; n <= count; ++n) {
-    const size_t at = static_cast<size_t>(n - 1) * kPlayerRecordSize;
-    if (at + kNameWidth > bytes.size()) break;
-    if (NameKey(std::string_view(bytes).substr(at + kNameAt, kNameWidth)) == key) return n;
+// Records read at a time by a search: the file is never held whole.
+constexpr int kRecordsPerRead = 128;
+
+// A byte of a stored name as names are compared: control bytes as blanks, a-z upper-cased.
+char ComparedByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x20 || byte == 0x7F) return ' ';
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether the stored name's NameKey is key, without building it: the search compares every
+// record's name.
+bool NameIs(std::string_view stored, std::string_view key) {
+  size_t first = 0, last = stored.size();
+  while (first < last && ComparedByte(stored[first]) == ' ') ++first;
+  while (last > first && ComparedByte(stored[last - 1]) == ' ') --last;
+  if (last - first != key.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i)
+    if (ComparedByte(stored[first + i]) != key[i]) return false;
+  return true;
+}
+
+// The first record from number `from` to `to` whose name matches the key, 0 when there is
+// none: one pass over them, a block at a time.
+int FindRecord(File& file, const std::string& key, int from, int to) {
+  for (int first = from; first <= to; first += kRecordsPerRead) {
+    const int n = std::min(kRecordsPerRead, to - first + 1);
+    const std::string bytes =
+        file.ReadAt(RecordOffset(first), static_cast<size_t>(n) * kPlayerRecordSize);
+    for (size_t at = 0; at + kNameWidth <= bytes.size(); at += kPlayerRecordSize) {
+      if (NameIs(std::string_view(bytes).substr(at + kNameAt, kNameWidth), key))
+        return first + static_cast<int>(at / kPlayerRecordSize);
+    }
   }
   return 0;
 }
@@ -63,16 +89,14 @@ int16_t RecordNumber(int n) {
   return static_cast<int16_t>(n);
 }
 
-// Takes record n (0: none found) of the file held open as the caller's and runs the day
+// Takes record n of the file held open as the caller's and runs the day
 // check on it. The record is read afresh each time, so a retried operation starts clean.
-bool SignInOn(Door& door, File& file, int n) {
+void SignInOn(Door& door, File& file, int n) {
   Visit& visit = door.visit;
-  if (n == 0) return false;
   visit.record = ReadPlayer(file, n);
   visit.playerRecNo = RecordNumber(n);
   visit.playerFile = file.Id();
   if (BeginDay(visit, door.os.clock.Now())) WritePlayer(file, n, visit.record);
-  return true;
 }
 
 }  // namespace
@@ -128,6 +152,16 @@ PlayerRecord DecodePlayerRecord(const std::string& stored) {
   return record;
 }
 
+PlayerRecord DecodeNameAndTotals(std::string_view record) {
+  PlayerRecord totals;
+  totals.name = BlankControlBytes(record.substr(kNameAt, kNameWidth));
+  totals.monthlyScore = GetInt64(record, kMonthlyScoreAt);
+  totals.daysPlayed = GetInt16(record, kDaysPlayedAt);
+  totals.wins = GetInt16(record, kWinsAt);
+  totals.freeHands = GetInt16(record, kFreeHandsAt);
+  return totals;
+}
+
 int PlayerCount(File& file) {
   const int64_t count = file.Size() / kPlayerRecordSize;
   return count > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
@@ -150,25 +184,26 @@ void FindOrCreatePlayer(Door& door, const std::string& userName) {
   const std::string name = PadOrCut(Trim(userName), kNameWidth);
   const std::string key = NameKey(name);
 
-  const bool found = FileOperation(door, [&] {
+  FileOperation(door, [&] {
     auto file = OpenPlayerFile(door, OpenKind::kShared);
-    return SignInOn(door, *file, FindRecord(*file, key));
-  });
-  if (!found) {
-    // Counting and appending under one exclusive hold: two nodes signing in new players at
-    // once get a record each; the search is repeated in case another node appended this name.
-    FileOperation(door, [&] {
-      auto file = OpenPlayerFile(door, OpenKind::kExclusive);
-      int n = FindRecord(*file, key);
+    const int searched = PlayerCount(*file);
+    int n = FindRecord(*file, key, 1, searched);
+    if (n == 0) {
+      // Counting and appending one node at a time, while the other nodes go on reading and
+      // saving: two nodes signing in new players at once get a record each. The records
+      // another node appended since the search may hold this name.
+      file->LockAppends();
+      const int count = PlayerCount(*file);
+      n = FindRecord(*file, key, searched + 1, count);
       if (n == 0) {
         // Record numbers are int16: a full file turns the caller away, writing nothing.
-        if (PlayerCount(*file) >= kMostPlayers) EndVisit(kExitPlayerFileFull);
-        n = RecordNumber(PlayerCount(*file) + 1);
+        if (count >= kMostPlayers) EndVisit(kExitPlayerFileFull);
+        n = RecordNumber(count + 1);
         WritePlayer(*file, n, NewPlayerRecord(name, door.config.handsPerDay, DateText(now)));
       }
-      SignInOn(door, *file, n);
-    });
-  }
+    }
+    SignInOn(door, *file, n);
+  });
   const OpenDays open = CountOpenDays(visit.record, door.os.clock.Now());
   visit.missedDays = open.missed;
   visit.aheadDays = open.ahead;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "door/currency.h"
 #include "door/door.h"
@@ -26,6 +27,9 @@ std::unique_ptr<File> OpenPlayerFile(Door& door, OpenKind kind);
 std::string EncodePlayerRecord(const PlayerRecord& record);
 // Reads the first 504 bytes; missing bytes of a short record read as zeros.
 PlayerRecord DecodePlayerRecord(const std::string& bytes);
+// Only the name and the month's totals (monthlyScore, daysPlayed, wins, freeHands) of a
+// whole record, for the month's results; the rest stays as in a new PlayerRecord.
+PlayerRecord DecodeNameAndTotals(std::string_view record);
 
 // Sign-in: finds or appends the caller's record, runs the day check, counts open days.
 void FindOrCreatePlayer(Door& door, const std::string& userName);

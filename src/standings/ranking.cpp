@@ -6,6 +6,7 @@
 #include "door/currency.h"
 #include "door/door.h"
 #include "door/numbers.h"
+#include "door/record_bytes.h"
 #include "standings/player_file.h"
 #include "term/screens/formatting.h"
 
@@ -14,7 +15,7 @@ namespace pr {
 namespace {
 
 // Records read at a time: the whole file is never held at once.
-constexpr int kRecordsPerRead = 1024;
+constexpr int kRecordsPerRead = 128;
 
 }  // namespace
 
@@ -25,31 +26,44 @@ std::vector<int> RankOrder(std::span<const int64_t> scores) {
   return order;
 }
 
-std::vector<StandingRow> RankedStandings(File& file, int day) {
+std::vector<RankedRecord> RankRecords(File& file, const EachRecord& each) {
   const int count = PlayerCount(file);
-  std::vector<StandingRow> rows;
-  rows.reserve(static_cast<size_t>(count));
+  std::vector<RankedRecord> ranked;
+  ranked.reserve(static_cast<size_t>(count));
   for (int first = 1; first <= count; first += kRecordsPerRead) {
     const int n = std::min(kRecordsPerRead, count - first + 1);
     const std::string bytes = file.ReadAt(static_cast<int64_t>(first - 1) * kPlayerRecordSize,
                                           static_cast<size_t>(n) * kPlayerRecordSize);
-    for (int i = 0; i < n; ++i) {
-      const size_t at = static_cast<size_t>(i) * kPlayerRecordSize;
-      if (at >= bytes.size()) break;
-      const PlayerRecord record = DecodePlayerRecord(bytes.substr(at, kPlayerRecordSize));
-      rows.push_back({.name = record.name,
-                      .monthlyScore = record.monthlyScore,
-                      .wins = record.wins,
-                      .daysPlayed = record.daysPlayed,
-                      .dayScore = day >= 0 && day <= 31 ? record.dailyScore[day] : 0});
+    // A file cut short meanwhile ends the ranking at its last whole record.
+    for (size_t at = 0; at + kPlayerRecordSize <= bytes.size(); at += kPlayerRecordSize) {
+      const int recNo = first + static_cast<int>(at / kPlayerRecordSize);
+      ranked.push_back({.monthlyScore = GetInt64(bytes, at + kMonthlyScoreAt), .recNo = recNo});
+      if (each) each(recNo, std::string_view(bytes).substr(at, kPlayerRecordSize));
     }
+    if (bytes.size() < static_cast<size_t>(n) * kPlayerRecordSize) break;
   }
-  std::vector<int64_t> scores(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) scores[i] = rows[i].monthlyScore;
-  std::vector<StandingRow> ranked;
-  ranked.reserve(rows.size());
-  for (int i : RankOrder(scores)) ranked.push_back(std::move(rows[static_cast<size_t>(i)]));
+  // Higher scores first, equal scores in file order: the order of the exchange sort.
+  std::sort(ranked.begin(), ranked.end(), [](const RankedRecord& a, const RankedRecord& b) {
+    return a.monthlyScore != b.monthlyScore ? a.monthlyScore > b.monthlyScore : a.recNo < b.recNo;
+  });
   return ranked;
+}
+
+std::vector<StandingRow> ReadStandings(File& file, std::span<const RankedRecord> ranked, int day) {
+  std::vector<StandingRow> rows;
+  rows.reserve(ranked.size());
+  for (const RankedRecord& place : ranked) {
+    const std::string bytes =
+        file.ReadAt(static_cast<int64_t>(place.recNo - 1) * kPlayerRecordSize, kPlayerRecordSize);
+    if (bytes.size() < static_cast<size_t>(kPlayerRecordSize)) break;
+    const PlayerRecord record = DecodePlayerRecord(bytes);
+    rows.push_back({.name = record.name,
+                    .monthlyScore = record.monthlyScore,
+                    .wins = record.wins,
+                    .daysPlayed = record.daysPlayed,
+                    .dayScore = day >= 0 && day <= 31 ? record.dailyScore[day] : 0});
+  }
+  return rows;
 }
 
 std::string ScoreText(int64_t currency) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,12 +22,25 @@ struct StandingRow {
   int64_t dayScore = 0;  // currency: dailyScore of the day asked for
 };
 
+// A record's place in the ranking: what it is ranked by, and where to read it.
+struct RankedRecord {
+  int64_t monthlyScore = 0;  // currency
+  int recNo = 0;             // from 1
+  bool operator==(const RankedRecord&) const = default;
+};
+
 // Positions (from 0) in rank order. Stable, so it gives the order the exchange sort of
 // neighbours with a lower first score gives.
 std::vector<int> RankOrder(std::span<const int64_t> scores);
 
-// Every record of an open player file or archive in rank order, with the day's score of day.
-std::vector<StandingRow> RankedStandings(File& file, int day);
+// Every whole record of an open player file or archive in rank order, from one pass over
+// the file a block at a time: the records themselves are never held. Each record is shown
+// to `each` on the way, in file order.
+using EachRecord = std::function<void(int recNo, std::string_view record)>;
+std::vector<RankedRecord> RankRecords(File& file, const EachRecord& each = {});
+// The standing lines of the ranked records given, each record read by its number. Stops at a
+// record the file no longer holds whole.
+std::vector<StandingRow> ReadStandings(File& file, std::span<const RankedRecord> ranked, int day);
 
 // The whole points of a currency value as comma-grouped text.
 std::string ScoreText(int64_t currency);

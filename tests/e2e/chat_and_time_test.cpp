@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -387,9 +386,9 @@ TEST_F(RemoteVisitTest, SignalsDuringTheExitNeitherKillTheDoorNorRepeatTheExit) 
   ASSERT_TRUE(door->WaitUntilReady(0));
   const int held = open((dir.Path() / "PIP-RUSH.DAT").c_str(), O_RDWR);
   ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_TRUE(HoldAsAnotherNode(held));
   Signal(SIGHUP);
-  // The door retries its save while the file is held; the signals fall into that.
+  // The door waits for the file to save; the signals fall into that wait.
   for (int i = 0; i < 15 && door->Running(); ++i) {
     door->Drain(0.1);
     Signal(i % 2 ? SIGHUP : SIGTERM);
@@ -534,11 +533,11 @@ TEST_F(RemoteVisitTest, HangingUpDuringTheExitFinishesItOnce) {
 
   const int held = open((dir.Path() / "PIP-RUSH.DAT").c_str(), O_RDWR);
   ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_TRUE(HoldAsAnotherNode(held));
   door->SendCaller("N");
   ASSERT_TRUE(door->WaitForCaller("Updating Records & Bulletins"));
   door->HangUp();
-  // The door retries its save once a second while the file is held.
+  // The door waits for the file while it is held.
   door->Drain(1.5);
   close(held);
   EXPECT_TRUE(door->ExitsCleanly(10));

@@ -1,5 +1,7 @@
 #include "door_dir.h"
 
+#include <fcntl.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -219,6 +221,13 @@ std::vector<std::string> SplitCrLf(std::string_view text) {
     text.remove_prefix(end + 2);
   }
   return lines;
+}
+
+bool HoldAsAnotherNode(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
 }  // namespace pr::e2e

@@ -67,4 +67,8 @@ std::vector<std::string> DoorSysLines(const DoorSysCaller& caller);
 std::string CrLfText(const std::vector<std::string>& lines);
 std::vector<std::string> SplitCrLf(std::string_view text);
 
+// Holds the open file as another node's exclusive open does: the write lock of the whole
+// file, on the open file description of fd, until fd is closed. False when it is refused.
+bool HoldAsAnotherNode(int fd);
+
 }  // namespace pr::e2e

@@ -2,7 +2,6 @@
 // sends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -299,7 +298,7 @@ TEST(DataEditorTest, ASaveWaitsForAnotherNodeAndKeepsItsChange) {
   // The other node holds the file and saves this player's record with a win more.
   const int fd = open((dir.Path() / "PIP-RUSH.DAT").c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  ASSERT_TRUE(HoldAsAnotherNode(fd));
   door.Send(keys::kEscape);
   ASSERT_TRUE(door.WaitFor("Saving Changes..."));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -308,7 +307,6 @@ TEST(DataEditorTest, ASaveWaitsForAnotherNodeAndKeepsItsChange) {
   theirs.wins = 5;
   const std::string bytes = EncodePlayerRecord(theirs);
   ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-  flock(fd, LOCK_UN);
   close(fd);
 
   ASSERT_TRUE(door.WaitFor("Saved, with what another node saved meanwhile.", 5));

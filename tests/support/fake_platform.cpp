@@ -227,10 +227,33 @@ bool TempDir::Exists(const std::string& name) const {
 
 std::filesystem::path BuiltDataDir() { return PIP_RUSH_DATA_DIR; }
 
+namespace {
+
+// The real file layer on the fake clock: a held lock is never waited for in real time, which
+// the fake clock would not see pass; the door's retry pauses pass on the fake clock instead.
+class NoLockWaits : public FileSystem {
+ public:
+  explicit NoLockWaits(std::unique_ptr<FileSystem> files) : files_(std::move(files)) {}
+  std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
+                             bool multiNode) override {
+    return files_->Open(name, mode, kind, multiNode);
+  }
+  bool Exists(const std::string& name) override { return files_->Exists(name); }
+  void Remove(const std::string& name) override { files_->Remove(name); }
+  void Rename(const std::string& from, const std::string& to) override { files_->Rename(from, to); }
+  std::vector<std::string> List() override { return files_->List(); }
+  std::string Resolve(const std::string& name) override { return files_->Resolve(name); }
+
+ private:
+  std::unique_ptr<FileSystem> files_;
+};
+
+}  // namespace
+
 FakeWorld::FakeWorld() {
   console.clock_ = &clock;
   links.clock_ = &clock;
-  files = MakeSystemFileSystem(dir.Path());
+  files = std::make_unique<NoLockWaits>(MakeSystemFileSystem(dir.Path()));
   platform = std::make_unique<Platform>(
       Platform{clock, *files, console, waiter, random, env, links, watch});
   door = std::make_unique<Door>(*platform);

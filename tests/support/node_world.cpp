@@ -48,6 +48,7 @@ class NodeWorld::CountingFiles : public FileSystem {
                              bool multiNode) override {
     return files_->Open(name, mode, kind, multiNode);
   }
+  double SetLockWait(double seconds) override { return files_->SetLockWait(seconds); }
   bool Exists(const std::string& name) override { return files_->Exists(name); }
   void Remove(const std::string& name) override { files_->Remove(name); }
   void Rename(const std::string& from, const std::string& to) override {

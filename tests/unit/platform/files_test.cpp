@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_platform.h"
@@ -266,6 +269,91 @@ TEST_F(LockingTest, SingleNodeOpensTakeNoLocks) {
   dir.Write("PIP-RUSH.DAT", "record");
   ChildHolds(OpenKind::kExclusive, false);
   EXPECT_EQ(Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kExclusive, true)->ReadAll(), "record");
+}
+
+// Another node in this process: its own file system, whose locks this one's meet as
+// another process's would.
+class LockWaitTest : public PosixFilesTest {
+ protected:
+  // Lets go of the file after the pause, on a thread of its own that takes it over; `letGo`
+  // is set just before.
+  void LetGoLater(std::unique_ptr<File> held, double seconds) {
+    letGoer_ = std::thread([held = std::move(held), seconds, this]() mutable {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      letGo = true;
+      held.reset();
+    });
+  }
+  void TearDown() override {
+    if (letGoer_.joinable()) letGoer_.join();
+  }
+  std::unique_ptr<FileSystem> other = MakePosixFileSystem(dir.Path());
+  std::atomic<bool> letGo{false};
+
+ private:
+  std::thread letGoer_;
+};
+
+TEST_F(LockWaitTest, AWaitingOpenTakesTheLockWhenItIsLetGo) {
+  dir.Write("PIP-RUSH.DAT", "record");
+  for (const OpenKind kind : {OpenKind::kShared, OpenKind::kExclusive}) {
+    letGo = false;
+    auto held = other->Open("PIP-RUSH.DAT", OpenMode::kReadWrite, OpenKind::kExclusive, true);
+    LetGoLater(std::move(held), 0.2);
+    files->SetLockWait(25);
+    EXPECT_EQ(Open("PIP-RUSH.DAT", OpenMode::kRead, kind, true)->ReadAll(), "record");
+    EXPECT_TRUE(letGo);
+    TearDown();
+  }
+}
+
+TEST_F(LockWaitTest, AWaitEndsAtItsDeadlineWithError70AndNoneIsTheDefault) {
+  dir.Write("PIP-RUSH.DAT", "record");
+  auto held = other->Open("PIP-RUSH.DAT", OpenMode::kReadWrite, OpenKind::kShared, true);
+  EXPECT_EQ(ErrorOf([&] { Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kExclusive, true); }),
+            kErrPermission);
+  EXPECT_EQ(files->SetLockWait(0.2), 0);
+  EXPECT_EQ(ErrorOf([&] { Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kExclusive, true); }),
+            kErrPermission);
+  // What is left of a wait comes back, to be set again.
+  files->SetLockWait(100);
+  EXPECT_GT(files->SetLockWait(0), 50);
+}
+
+// A node that holds one file and waits for another would wait out a node that does the
+// same the other way round: only an open that holds nothing yet waits.
+TEST_F(LockWaitTest, AnOpenThatHoldsAnotherLockFailsAtOnce) {
+  dir.Write("PIP-RUSH.DAT", "record");
+  dir.Write("PIP-RUSH.CHP", "champions");
+  auto mine = Open("PIP-RUSH.CHP", OpenMode::kReadWrite, OpenKind::kExclusive, true);
+  auto held = other->Open("PIP-RUSH.DAT", OpenMode::kReadWrite, OpenKind::kExclusive, true);
+  LetGoLater(std::move(held), 1);
+  files->SetLockWait(25);
+  EXPECT_EQ(ErrorOf([&] { Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kShared, true); }),
+            kErrPermission);
+  EXPECT_FALSE(letGo);
+}
+
+// Appending nodes take turns; readers and writers of the records go on meanwhile, and an
+// exclusive open waits for the turn too.
+TEST_F(LockWaitTest, TheAppendTurnIsOneNodesAtATime) {
+  dir.Write("PIP-RUSH.DAT", "record");
+  auto appending = other->Open("PIP-RUSH.DAT", OpenMode::kReadWrite, OpenKind::kShared, true);
+  appending->LockAppends();
+  auto reading = Open("PIP-RUSH.DAT", OpenMode::kReadWrite, OpenKind::kShared, true);
+  EXPECT_EQ(reading->ReadAll(), "record");
+  EXPECT_EQ(ErrorOf([&] { reading->LockAppends(); }), kErrPermission);
+  auto third = MakePosixFileSystem(dir.Path());
+  EXPECT_EQ(
+      ErrorOf([&] { third->Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kExclusive, true); }),
+      kErrPermission);
+  // The turn is waited for, and taken once the other node's file is closed.
+  LetGoLater(std::move(appending), 0.2);
+  files->SetLockWait(25);
+  reading->LockAppends();
+  EXPECT_TRUE(letGo);
+  // Outside multi-node operation there is no turn to take.
+  Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kShared, false)->LockAppends();
 }
 
 // Links at the door's names, owned by the door's user or by another (root changes a link's

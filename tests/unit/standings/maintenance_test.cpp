@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,9 +12,11 @@
 #include "fake_platform.h"
 #include "marker_library.h"
 #include "platform/errors.h"
+#include "read_watch.h"
 #include "run_end_probe.h"
 #include "standings_data.h"
 #include "system_files.h"
+#include "term/screens/connect_term.h"
 
 namespace pr::test {
 namespace {
@@ -138,6 +141,54 @@ TEST_F(MaintenanceTest, ANewMonthIsClosed) {
   for (int d = 1; d <= 31; ++d) {
     EXPECT_EQ(closed.dayChampionRecNo[d], 0) << d;
     EXPECT_EQ(closed.dayChampion[d], Padded("Nobody Yet")) << d;
+  }
+}
+
+// The close reads the player file and writes the sorted file and the results a block at a
+// time: the same files, byte for byte, as sorting the records whole, wherever the blocks end.
+TEST_F(MaintenanceTest, TheCloseSortsAndReportsAcrossBlocks) {
+  for (const int count : {1, 128, 129, 300}) {
+    FakeWorld fresh;
+    fresh.dir.Write("PIP-RUSH.SLB", MarkerLibrary('#'));
+    ChampionRecord april = April();
+    april.dayChampionRecNo[7] = static_cast<int16_t>(count);  // the last record
+    april.dayChampionRecNo[9] = 1;
+    fresh.dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(april));
+    std::vector<std::string> records;
+    std::string expectedResults;
+    for (int n = 1; n <= count; ++n) {
+      // Few scores, so that equal scores run across the blocks; every fifth player has none.
+      const Player player{.name = "P" + std::to_string(n), .monthly = n % 5 ? n % 4 * 100 : 0};
+      const PlayerRecord record = RecordOf(player);
+      records.push_back(EncodePlayerRecord(record));
+      if (record.monthlyScore > 0) expectedResults += EncodeResultRecord(record, n, april);
+    }
+    std::string file;
+    for (const std::string& record : records) file += record;
+    fresh.dir.Write("PIP-RUSH.DAT", file + std::string(200, 'T'));  // a partial record at the end
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return DecodePlayerRecord(records[a]).monthlyScore >
+             DecodePlayerRecord(records[b]).monthlyScore;
+    });
+    std::string expectedSorted;
+    for (size_t i : order) expectedSorted += records[i];
+
+    ReadWatch watch(*fresh.files);
+    const Platform& p = *fresh.platform;
+    Platform watched{p.clock, watch, p.console, p.waiter, p.random, p.env, p.links, p.watch};
+    Door node(watched);
+    ConnectTerm(node);
+    fresh.clock.Set(1996, 5, 2, 8 * 3600.0);
+    RunMaintenance(node);
+
+    EXPECT_TRUE(fresh.dir.Read("PIP-RUSH.4") == expectedSorted) << count;
+    EXPECT_TRUE(fresh.dir.Read("PIP-RUSH.RES") == expectedResults) << count;
+    EXPECT_EQ(DecodeChampionRecord(fresh.dir.Read("PIP-RUSH.CHP")).lastMonthChampion,
+              DecodePlayerRecord(records[order[0]]).name)
+        << count;
+    EXPECT_LE(watch.LargestRead("PIP-RUSH.DAT"), 128 * 504u) << count;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "fake_platform.h"
 #include "platform/errors.h"
 #include "platform/posix.h"
+#include "read_watch.h"
 #include "records.h"
 
 namespace pr {
@@ -336,6 +337,89 @@ TEST_F(PlayerFileTest, OddLengthFileKeepsItsRecords) {
   EXPECT_EQ(bytes.substr(0, 504), EncodePlayerRecord(records[0]));
   EXPECT_EQ(Trimmed(StoredRecord(2).name), "BOB");
   EXPECT_EQ(Trimmed(StoredRecord(3).name), "CAROL");
+}
+
+// The search reads the file a block of records at a time: the caller is found, or appended,
+// wherever a block ends, and a partial record at the end is never taken for his.
+TEST_F(PlayerFileTest, TheSearchFindsOrAppendsTheCallerAcrossBlocks) {
+  const struct Case {
+    const char* what;
+    int records;         // before the caller's
+    bool callersRecord;  // the caller's record follows them
+    size_t tail;         // bytes of a partial record at the end
+    int expected;
+  } cases[] = {
+      {"an empty file", 0, false, 0, 1},
+      {"a file of a partial record", 0, false, 300, 1},
+      {"the last record of a block", 127, true, 0, 128},
+      {"exactly one block, the caller not in it", 128, false, 0, 129},
+      {"alone in the last block", 128, true, 0, 129},
+      {"a block and a half", 200, true, 0, 201},
+      {"the last record, a partial one after it", 256, true, 100, 257},
+      {"not in a file ending in a partial record", 257, false, 503, 258},
+  };
+  for (const Case& c : cases) {
+    std::vector<PlayerRecord> records;
+    for (int n = 1; n <= c.records; ++n)
+      records.push_back(NamedRecord("PLAYER " + std::to_string(n)));
+    if (c.callersRecord) records.push_back(NamedRecord("ALICE"));
+    // The partial record holds the caller's name: only whole records are the file's.
+    std::string tail = EncodePlayerRecord(NamedRecord("ALICE")).substr(0, c.tail);
+    WriteFile(records, tail);
+    NewVisit();
+    FindOrCreatePlayer(door, "alice");
+    EXPECT_EQ(door.visit.playerRecNo, c.expected) << c.what;
+    const size_t whole = records.size() + (c.callersRecord ? 0 : 1);
+    EXPECT_EQ(FileBytes().size(), whole * 504 + (c.callersRecord ? c.tail : 0)) << c.what;
+    EXPECT_EQ(Trimmed(StoredRecord(c.expected).name), c.callersRecord ? "ALICE" : "alice")
+        << c.what;
+  }
+}
+
+// The sign-in reads the file a block at a time, never whole: a visit's memory stays small
+// however many players the month has.
+TEST_F(PlayerFileTest, TheSignInNeverReadsTheFileWhole) {
+  std::vector<PlayerRecord> records;
+  for (int n = 1; n <= 1000; ++n) records.push_back(NamedRecord("PLAYER " + std::to_string(n)));
+  WriteFile(records);
+  test::ReadWatch watch(*world.files);
+  const Platform& p = *world.platform;
+  Platform watched{p.clock, watch, p.console, p.waiter, p.random, p.env, p.links, p.watch};
+  for (const bool multiNode : {false, true}) {
+    for (const char* name : {"PLAYER 1000", "NEWCOMER"}) {
+      Door node(watched);
+      node.config.multiNode = multiNode;
+      node.config.handsPerDay = 3;
+      FindOrCreatePlayer(node, name);
+      EXPECT_EQ(Trimmed(StoredRecord(node.visit.playerRecNo).name), name);
+    }
+  }
+  EXPECT_EQ(FileBytes().size(), 1001 * 504u);  // the newcomer found again
+  EXPECT_GT(watch.LargestRead("PIP-RUSH.DAT"), 0u);
+  EXPECT_LE(watch.LargestRead("PIP-RUSH.DAT"), 128 * 504u);
+}
+
+// A new player's record that another node appends while this node searches is found when
+// this node's turn to append comes, not appended twice.
+TEST_F(PlayerFileTest, ARecordAppendedDuringTheSearchIsFoundAtTheAppendTurn) {
+  std::vector<PlayerRecord> records;
+  for (int n = 1; n <= 200; ++n) records.push_back(NamedRecord("PLAYER " + std::to_string(n)));
+  WriteFile(records);
+  test::ReadWatch watch(*world.files);
+  watch.beforeAppendTurn = [&] {
+    records.push_back(NamedRecord("PLAYER 201"));
+    records.push_back(NamedRecord("ALICE"));
+    WriteFile(records);
+  };
+  const Platform& p = *world.platform;
+  Platform watched{p.clock, watch, p.console, p.waiter, p.random, p.env, p.links, p.watch};
+  Door node(watched);
+  node.config.multiNode = true;
+  node.config.handsPerDay = 3;
+  FindOrCreatePlayer(node, "ALICE");
+  EXPECT_FALSE(watch.beforeAppendTurn) << "no append turn taken";
+  EXPECT_EQ(node.visit.playerRecNo, 202);
+  EXPECT_EQ(FileBytes().size(), 202 * 504u);
 }
 
 TEST_F(PlayerFileTest, SaveChangesTheScoreOfPlayDayOnly) {

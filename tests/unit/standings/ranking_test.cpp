@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "standings_data.h"
+#include "read_watch.h"
 #include "system_files.h"
+#include "standings_data.h"
 
 namespace pr::test {
 namespace {
@@ -52,7 +53,7 @@ TEST(RankOrderTest, AgreesWithTheExchangeSortOnManyDraws) {
   }
 }
 
-TEST(RankedStandingsTest, ReadsEveryRecordOfTheFileInRankOrder) {
+TEST(RankRecordsTest, ReadsEveryRecordOfTheFileInRankOrder) {
   TempDir dir;
   std::vector<Player> players;
   for (int i = 0; i < 2500; ++i)
@@ -61,7 +62,7 @@ TEST(RankedStandingsTest, ReadsEveryRecordOfTheFileInRankOrder) {
   dir.Write("PIP-RUSH.DAT", PlayerFileOf(players) + std::string(100, 'x'));  // a torn tail
   auto files = MakeSystemFileSystem(dir.Path());
   auto file = files->Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kShared, false);
-  const auto ranked = RankedStandings(*file, 3);
+  const auto ranked = ReadStandings(*file, RankRecords(*file), 3);
   ASSERT_EQ(ranked.size(), 2500u);
   EXPECT_EQ(ranked.front().name, Padded("P6"));
   EXPECT_EQ(ranked.front().dayScore, 6 * kPoints);
@@ -69,6 +70,52 @@ TEST(RankedStandingsTest, ReadsEveryRecordOfTheFileInRankOrder) {
   EXPECT_EQ(ranked.back().name, Padded("P2499"));
   for (size_t i = 1; i < ranked.size(); ++i)
     ASSERT_GE(ranked[i - 1].monthlyScore, ranked[i].monthlyScore) << i;
+}
+
+// The ranking reads the scores a block of records at a time: the same order whatever the
+// file's length, a partial record at the end left out, and no read of the file whole.
+TEST(RankRecordsTest, RanksEveryWholeRecordAcrossBlocks) {
+  for (const int count : {0, 1, 127, 128, 129, 300}) {
+    for (const size_t tail : {size_t{0}, size_t{300}}) {
+      TempDir dir;
+      std::vector<Player> players;
+      std::vector<int64_t> scores;
+      for (int i = 0; i < count; ++i) {
+        players.push_back({.name = "P" + std::to_string(i), .monthly = (i * 37) % 11});
+        scores.push_back(players.back().monthly * kPoints);
+      }
+      dir.Write("PIP-RUSH.DAT", PlayerFileOf(players) + std::string(tail, '\x7f'));
+      auto real = test::MakeSystemFileSystem(dir.Path());
+      ReadWatch files(*real);
+      auto file = files.Open("PIP-RUSH.DAT", OpenMode::kRead, OpenKind::kShared, false);
+      const std::vector<RankedRecord> ranked = RankRecords(*file);
+      std::vector<RankedRecord> expected;
+      for (int i : RankOrder(scores)) expected.push_back({scores[static_cast<size_t>(i)], i + 1});
+      EXPECT_EQ(ranked, expected) << count << " records, tail " << tail;
+      EXPECT_LE(files.LargestRead("PIP-RUSH.DAT"), 128 * 504u);
+
+      // The rows of the records asked for only, each by its number.
+      const auto some = std::span(ranked).first(std::min<size_t>(ranked.size(), 3));
+      const std::vector<StandingRow> rows = ReadStandings(*file, some, 1);
+      ASSERT_EQ(rows.size(), some.size());
+      for (size_t k = 0; k < rows.size(); ++k)
+        EXPECT_EQ(rows[k].name, Padded("P" + std::to_string(some[k].recNo - 1)));
+    }
+  }
+}
+
+// A record the file no longer holds whole (cut short meanwhile) ends the rows read.
+TEST(RankRecordsTest, TheRowsStopAtARecordNoLongerWhole) {
+  TempDir dir;
+  dir.Write("PIP-RUSH.DAT",
+            PlayerFileOf({{.name = "A", .monthly = 1}, {.name = "B", .monthly = 2}}));
+  auto files = test::MakeSystemFileSystem(dir.Path());
+  auto file = files->Open("PIP-RUSH.DAT", OpenMode::kReadWrite, OpenKind::kShared, false);
+  const std::vector<RankedRecord> ranked = RankRecords(*file);
+  file->Truncate(504 + 100);
+  const std::vector<StandingRow> rows = ReadStandings(*file, ranked, 1);
+  EXPECT_TRUE(rows.empty());  // B, ranked first, is cut
+  EXPECT_EQ(ReadStandings(*file, std::span(ranked).last(1), 1).size(), 1u);
 }
 
 TEST(StandingTextTest, ScoresAndCentring) {
