@@ -4,6 +4,7 @@
 // way (an older build, to compare).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -28,9 +29,10 @@ bool Step(benchmark::State& state, BenchDoor& door, const std::string& keys, con
 
 double PeakMb(const BenchDoor& door) { return static_cast<double>(door.PeakKilobytes()) / 1024; }
 
-// April's player file of the players given, its standings looked after on the 15th.
+// April's player file of the players given, its standings looked after on the 15th. The
+// caller is a newcomer: a full file holds one player less, since it takes no new player.
 void InApril(const BenchDoorDir& dir, int players) {
-  dir.Write("PIP-RUSH.DAT", PlayerFile(players));
+  dir.Write("PIP-RUSH.DAT", PlayerFile(std::min(players, kMostPlayers - 1)));
   dir.Write("PIP-RUSH.CHP", EncodeChampionRecord(NewChampionRecord({1996, 4, 15, 0})));
 }
 

@@ -53,11 +53,11 @@ class File {
   virtual void Sync() = 0;
   // Which file this is, to tell it from a file renamed over its name meanwhile.
   virtual FileId Id() = 0;
-  // Added for appending records while other nodes go on reading and writing: takes this
-  // file's append turn, kept until the file is closed. Another node's LockAppends of the
-  // same file waits meanwhile (as an open waits for a lock, SetLockWait); its shared opens,
-  // reads and writes do not, while an exclusive open waits for the turn too. Does nothing
-  // outside multi-node operation. The holder of the turn is never kept waiting: it needs
+  // Takes this file's append turn, kept until the file is closed: records are appended one
+  // node at a time while other nodes go on reading and writing. Another node's LockAppends
+  // of the same file waits meanwhile (as an open waits for a lock, SetLockWait); its shared
+  // opens, reads and writes do not, while an exclusive open waits for the turn too. Does
+  // nothing outside multi-node operation. The holder of the turn is never kept waiting: it needs
   // nothing more of the file's locks.
   // REQUIRES: opened with OpenKind::kShared.
   virtual void LockAppends() = 0;
@@ -78,7 +78,7 @@ class FileSystem {
   // or no permission), 58 (kCreateNew of an existing file).
   virtual std::unique_ptr<File> Open(const std::string& name, OpenMode mode, OpenKind kind,
                                      bool multiNode) = 0;
-  // Added for the blocking lock wait: from now on, an open whose lock another node holds
+  // From now on, an open whose lock another node holds
   // waits for it up to `seconds` and takes it the moment it is let go; error 70 only once
   // they are over. Only an open that holds no other lock of this file system yet waits (the
   // others fail at once), so two nodes that each hold what the other waits for never wait
