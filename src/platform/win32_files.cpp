@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kErrDiskFull = 61;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The rename class of Windows 10 that takes flags; mingw-w64 declares it only for a target
+// version its _WIN32_WINNT cannot name.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 // The most one ReadFile or WriteFile moves.
 constexpr DWORD kLargestTransfer = 1u << 30;
 
@@ -52,7 +55,19 @@ std::string ParentOf(const std::string& path) {
 
 // The number of a failed operation on a name, as on POSIX: a missing file is 53, but a
 // missing directory on the way is 76; another node's open that shares too little is 70.
+// Whether a component of path is longer than any disk of Windows holds.
+bool HasOverlongPart(const std::string& path) {
+  constexpr size_t kLongestPart = 255;
+  size_t start = 0;
+  for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+    if (WideText(path.substr(start, slash - start)).size() > kLongestPart) return true;
+  return WideText(path.substr(start)).size() > kLongestPart;
+}
+
 [[noreturn]] void ThrowForError(DWORD err, const FileStep& step, const std::string& path) {
+  // Some file systems report a name too long for them as one they cannot find.
+  if ((err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) && HasOverlongPart(path))
+    err = ERROR_FILENAME_EXCED_RANGE;
   switch (err) {
     case ERROR_FILE_NOT_FOUND:
       if (IsDirectory(ParentOf(path))) throw StepError(kErrFileNotFound, err, step, path);
@@ -166,11 +181,16 @@ class Win32File : public File {
     if (!FlushFileBuffers(handle_)) Fail(kSyncStep);
   }
 
+  // The volume and the file's number on it, as NTFS keeps them (the low half of the 128-bit
+  // number of ReFS). An open file never leaves its volume, so the volume is asked once: wine
+  // loses it for a handle whose file was renamed.
   FileId Id() override {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle_, &info)) Fail(kStatusStep);
-    return {info.dwVolumeSerialNumber,
-            (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    FILE_ID_INFO info{};
+    if (!GetFileInformationByHandleEx(handle_, FileIdInfo, &info, sizeof info)) Fail(kStatusStep);
+    if (!volume_) volume_ = info.VolumeSerialNumber;
+    uint64_t number = 0;
+    std::copy_n(info.FileId.Identifier, sizeof number, reinterpret_cast<unsigned char*>(&number));
+    return {*volume_, number};
   }
 
  private:
@@ -219,6 +239,7 @@ class Win32File : public File {
 
   HANDLE handle_;
   std::string path_;
+  std::optional<uint64_t> volume_;
 };
 
 // What another open of the file may do while this one is open. Windows checks the share
@@ -287,12 +308,20 @@ class Win32FileSystem : public FileSystem {
     if (!DeleteFileW(WideText(path).c_str())) ThrowForError(GetLastError(), kRemoveStep, path);
   }
 
+  // Replaces the target in one step where Windows can (POSIX semantics, Windows 10 and
+  // later on NTFS), even while other opens of it are under way, as the door's month close
+  // needs; elsewhere a target that is open is set aside under another name first.
   void Rename(const std::string& from, const std::string& to) override {
     const std::string source = Resolve(from);
     const std::string target = Resolve(to);
-    if (MoveFileExW(WideText(source).c_str(), WideText(target).c_str(), MOVEFILE_REPLACE_EXISTING))
-      return;
-    const DWORD err = GetLastError();
+    const std::wstring wideSource = WideText(source), wideTarget = WideText(target);
+    if (RenameReplacingOpenTarget(wideSource, wideTarget)) return;
+    if (MoveFileExW(wideSource.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    DWORD err = GetLastError();
+    if (err == ERROR_ACCESS_DENIED && IsOpenTarget(target)) {
+      if (ReplaceSettingAside(wideSource, wideTarget)) return;
+      err = GetLastError();
+    }
     // A missing target directory must not read as a missing source file.
     if ((err == ERROR_PATH_NOT_FOUND || err == ERROR_FILE_NOT_FOUND) &&
         Attributes(source) != INVALID_FILE_ATTRIBUTES)
@@ -390,6 +419,54 @@ class Win32FileSystem : public FileSystem {
       ThrowForError(err, kRemoveStep, path);
     }
     CloseHandle(handle);
+  }
+
+  // The rename of POSIX: the target's name takes the source at once, and the opens of the
+  // old target read on from it. False, with nothing changed, where the system has no such
+  // rename (an older Windows, a disk other than NTFS).
+  static bool RenameReplacingOpenTarget(const std::wstring& source, const std::wstring& target) {
+    const HANDLE handle = CreateFileW(source.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const size_t nameBytes = target.size() * sizeof(wchar_t);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(target.begin(), target.end(), info->FileName);
+    const bool renamed = SetFileInformationByHandle(handle, kFileRenameInfoEx, info,
+                                                    static_cast<DWORD>(buffer.size()));
+    CloseHandle(handle);
+    return renamed;
+  }
+
+  // Whether a replace refused with "access denied" met a file that is open: a read-only
+  // file refuses it too, and is no file to set aside.
+  static bool IsOpenTarget(const std::string& target) {
+    const DWORD attributes = Attributes(target);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+  }
+
+  // Without a rename of POSIX, a target that is open cannot be replaced, but it can be
+  // renamed: it is set aside under a name of this process's, the source takes its name, and
+  // the one set aside is removed (it goes once its last open closes). Between the first two
+  // steps the target's name is free for a moment. False, with GetLastError() set and the
+  // target back at its name, when the source cannot take it.
+  static bool ReplaceSettingAside(const std::wstring& source, const std::wstring& target) {
+    static unsigned long count = 0;
+    const std::wstring aside = target + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(++count);
+    if (!MoveFileExW(target.c_str(), aside.c_str(), 0)) return false;
+    if (!MoveFileExW(source.c_str(), target.c_str(), 0)) {
+      const DWORD err = GetLastError();
+      MoveFileExW(aside.c_str(), target.c_str(), 0);
+      SetLastError(err);
+      return false;
+    }
+    DeleteFileW(aside.c_str());
+    return true;
   }
 
   static bool ValidName(const std::string& name) {

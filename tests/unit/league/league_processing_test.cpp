@@ -280,7 +280,9 @@ TEST_F(LeagueMonthEndTest, WritesTheBestPlayerOfTheMasterFile) {
   EXPECT_EQ(world.dir.Read("ibbs.chp"),
             "CY" + std::string(18, ' ') + "\r\n1,500\r\n9\r\nGAMMA BBS\r\n")
       << "a tie at the top goes to the earlier record";
-  EXPECT_FALSE(world.dir.Exists("IBBS.CHP")) << "the file keeps the sysop's spelling";
+  // Read from the listing: a case-blind file system finds IBBS.CHP by either spelling.
+  EXPECT_EQ(DirectoryNames(world.dir.Path()).count("IBBS.CHP"), 0u)
+      << "the file keeps the sysop's spelling";
 }
 
 TEST_F(LeagueMonthEndTest, AnEmptyMasterFileLeavesLastMonthsChampion) {

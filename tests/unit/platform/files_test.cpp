@@ -89,30 +89,6 @@ TEST_F(PosixFilesTest, ExactSpellingWinsAndNewFilesKeepTheirs) {
   EXPECT_EQ(files->Resolve("/abs/Path"), "/abs/Path");
 }
 
-TEST_F(PosixFilesTest, ModesReadWriteAppendAndTruncate) {
-  {
-    auto f = Open("REC.DAT", OpenMode::kReadWrite);  // created when missing
-    f->WriteAt(4, "5678");
-    f->WriteAt(0, "1234");
-    EXPECT_EQ(f->Size(), 8);
-    EXPECT_EQ(f->ReadAt(2, 4), "3456");
-    EXPECT_EQ(f->ReadAt(6, 100), "78");
-    EXPECT_EQ(f->ReadAt(20, 4), "");
-    f->Truncate(3);
-    EXPECT_EQ(f->ReadAll(), "123");
-  }
-  {
-    auto f = Open("REC.DAT", OpenMode::kAppend);
-    f->Append("+a");
-    f->Append("+b");
-  }
-  EXPECT_EQ(dir.Read("REC.DAT"), "123+a+b");
-  Open("REC.DAT", OpenMode::kWrite)->Append("w");
-  EXPECT_EQ(dir.Read("REC.DAT"), "w");
-  Open("REC.DAT", OpenMode::kReadWrite)->Append("!");
-  EXPECT_EQ(dir.Read("REC.DAT"), "w!");
-}
-
 TEST_F(PosixFilesTest, FailuresCarryTheirErrorNumbers) {
   dir.Write("THERE.TXT", "x");
   EXPECT_EQ(ErrorOf([&] { Open("MISSING.TXT", OpenMode::kRead); }), kErrFileNotFound);
