@@ -156,7 +156,7 @@ windows: windows-deps
 
 test-windows: windows build
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	PIP_RUSH_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) $(BUILD)/e2e_tests --gtest_filter='WindowsDoorTest.*'
+	PIP_RUSH_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) $(BUILD)/e2e_tests --gtest_filter='Windows*'
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz $(SANITIZE_BUILD) $(foreach a,$(CROSS_ARCHES),$(call RELEASE_BUILD,$(a))) \

@@ -18,10 +18,10 @@ namespace {
 std::atomic<bool> gCaught{false};
 std::atomic<int> gSignalled{0};
 HANDLE gWake = nullptr;  // manual reset: set by an end, reset by the wait that saw it
-HANDLE gFinished = nullptr;
 
 // A closed console, a logoff or a shutdown ends the process as soon as the handler returns:
-// it waits for the door's own exit (the system allows some seconds, then ends it anyway).
+// the handler never returns, and the door's own exit ends the process with its own status
+// (the system allows some seconds, then ends it anyway).
 bool EndsOnReturn(DWORD event) {
   return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
 }
@@ -29,12 +29,8 @@ bool EndsOnReturn(DWORD event) {
 BOOL WINAPI OnControl(DWORD event) {
   if (!gCaught.load()) return FALSE;
   NoteEndSignal();
-  if (EndsOnReturn(event) && gFinished) WaitForSingleObject(gFinished, INFINITE);
+  if (EndsOnReturn(event)) Sleep(INFINITE);
   return TRUE;
-}
-
-void AtExit() {
-  if (gFinished) SetEvent(gFinished);
 }
 
 }  // namespace
@@ -42,8 +38,6 @@ void AtExit() {
 void CatchEndSignals() {
   if (gCaught.load()) return;
   gWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  gFinished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::atexit(AtExit);
   SetConsoleCtrlHandler(OnControl, TRUE);
   gCaught.store(true);
 }
