@@ -86,7 +86,12 @@ class Win32Console : public Console {
     const int bells = screen_.TakeBells();
     if (!Usable() || !Take()) return;
     Draw();
-    for (int i = 0; i < (bells > 3 ? 3 : bells); ++i) MessageBeep(MB_OK);
+    // The console rings for a BEL it is given to write (no user32 call: a console program
+    // that loads user32 is no longer told of a logoff or a shutdown).
+    const std::wstring rings(static_cast<size_t>(bells > 3 ? 3 : bells), L'\a');
+    DWORD written = 0;
+    if (!rings.empty())
+      WriteConsoleW(buffer_, rings.data(), static_cast<DWORD>(rings.size()), &written, nullptr);
   }
 
   void Repaint() override {
