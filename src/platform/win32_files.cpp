@@ -342,6 +342,8 @@ class Win32FileSystem : public FileSystem {
     if (given.size() >= 2 && given[1] == ':') {  // a drive
       path = given.substr(0, 2);
       start = 2;
+    } else if (given.starts_with("//")) {  // a share: \\server\share\...
+      path = "/";
     } else if (!IsAbsolute(given)) {
       path = root_;
     }
@@ -428,17 +430,38 @@ class Win32FileSystem : public FileSystem {
     const HANDLE handle = CreateFileW(source.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    const size_t nameBytes = target.size() * sizeof(wchar_t);
+    // The system takes the new name as a path of its own kind: whole, in the \??\ form.
+    const std::wstring full = FullPath(target);
+    if (full.empty()) {
+      CloseHandle(handle);
+      return false;
+    }
+    const bool share = full.starts_with(L"\\\\");  // \\server\share\...
+    const std::wstring name = share ? L"\\??\\UNC\\" + full.substr(2) : L"\\??\\" + full;
+    const size_t nameBytes = name.size() * sizeof(wchar_t);
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::copy(target.begin(), target.end(), info->FileName);
+    std::copy(name.begin(), name.end(), info->FileName);
     const bool renamed = SetFileInformationByHandle(handle, kFileRenameInfoEx, info,
                                                     static_cast<DWORD>(buffer.size()));
     CloseHandle(handle);
     return renamed;
+  }
+
+  // The whole path of a name, "\" separated; empty when the system cannot make one.
+  static std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(),
+                                       nullptr);
+      if (n == 0) return {};
+      const bool fitted = n < full.size();
+      full.resize(n);  // the length, or the room that it needs
+      if (fitted) return full;
+    }
   }
 
   // Whether a replace refused with "access denied" met a file that is open: a read-only

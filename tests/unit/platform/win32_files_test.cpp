@@ -138,6 +138,8 @@ TEST_F(Win32FilesTest, FindsAnExistingFileWhateverItsCaseAndNamesItsSpelling) {
   Open("LEAGUE.PR", OpenMode::kWrite)->Append("new");
   EXPECT_EQ(Listed(*files), (std::set<std::string>{"league.pr", "Sub"}));
   EXPECT_EQ(files->Resolve("C:\\Abs\\Path"), "C:/Abs/Path");
+  EXPECT_EQ(files->Resolve("\\\\Server\\Share\\DOOR.SYS"), "//Server/Share/DOOR.SYS");
+  EXPECT_EQ(files->Resolve("\\Node1\\DOOR.SYS"), "/Node1/DOOR.SYS") << "the current drive's root";
 }
 
 TEST_F(Win32FilesTest, FailuresCarryTheNumbersOfPosix) {
