@@ -11,7 +11,8 @@
 # make dist: the release archives for x86-64, arm64 and armhf, and their SHA256SUMS, in dist/.
 # make deb: a Debian package for each of them, in dist/.
 # make windows: the Windows door's build (mingw-w64) in build-windows; make test-windows: its
-#   unit tests under wine.
+#   unit tests under wine, and the end-to-end visits of a telnet caller through the Windows
+#   test host (the Linux build's e2e_tests against pip-rush.exe under wine).
 # make test-cross: each release build's unit tests and end-to-end tests under qemu-user, and
 #   its archive and package unpacked and played (CROSS_ARCHES="arm64" for fewer targets,
 #   E2E_FILTER="Suite.*" for fewer end-to-end tests).
@@ -159,8 +160,9 @@ windows: windows-deps
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-test-windows: windows
+test-windows: windows build
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	PIP_RUSH_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) $(BUILD)/e2e_tests --gtest_filter='Windows*'
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz $(SANITIZE_BUILD) $(foreach a,$(CROSS_ARCHES),$(call RELEASE_BUILD,$(a))) \

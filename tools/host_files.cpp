@@ -1,5 +1,7 @@
 #include "host_files.h"
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace pr::host {
@@ -15,11 +17,11 @@ std::string CrLf(const std::vector<std::string>& lines) {
   return text;
 }
 
-// DOOR32.SYS: comm type 2 (telnet), the descriptor, the speed, the BBS, the record number,
+// DOOR32.SYS: comm type 2 (telnet), the caller's descriptor, the speed, the BBS, the record number,
 // the real name, the alias, the security level, minutes left, emulation 1 (ANSI), the node.
 std::vector<std::string> Door32Lines(const HostCaller& caller) {
   return {"2",
-          std::to_string(kDoor32Descriptor),
+          std::to_string(caller.descriptor),
           caller.speed,
           "Pip-Rush Test Host",
           std::to_string(caller.node),
@@ -68,6 +70,25 @@ std::string NodeDirectory(int node) { return "nodes/node" + std::to_string(node)
 
 std::string DropFileText(DropKind kind, const HostCaller& caller) {
   return CrLf(kind == DropKind::kDoor32 ? Door32Lines(caller) : DoorSysLines(caller));
+}
+
+std::optional<std::string> ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool WriteHostFile(const std::filesystem::path& path, const std::string& text) {
+  const std::filesystem::path partial = path.string() + ".new";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!(out << text) || !out.flush()) return false;
+  }
+  std::error_code error;
+  std::filesystem::rename(partial, path, error);
+  return !error;
 }
 
 }  // namespace pr::host

@@ -2,6 +2,8 @@
 // file, as a BBS host writes them.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,8 @@ struct HostCaller {
   int node = 1;
   int minutes = 60;
   std::string speed = "38400";
+  // DOOR32.SYS's line 2: the descriptor (or, on Windows, the socket handle) of the caller.
+  long long descriptor = kDoor32Descriptor;
 };
 
 // The drop file's name in the configuration and in the node directory.
@@ -34,5 +38,11 @@ bool IsHostConfig(std::string_view text);
 std::string NodeDirectory(int node);
 // The drop file for the caller, CR LF ended.
 std::string DropFileText(DropKind kind, const HostCaller& caller);
+
+// A file's bytes; nothing when it cannot be read.
+std::optional<std::string> ReadHostFile(const std::filesystem::path& path);
+// Writes the file whole, beside its place first: a door reading it meanwhile finds the old
+// text or the new, never a part. False when it cannot.
+bool WriteHostFile(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace pr::host

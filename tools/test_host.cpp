@@ -22,10 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,38 +122,19 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool WriteFile(const fs::path& path, const std::string& text) {
-  const fs::path partial = path.string() + ".new";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!(out << text) || !out.flush()) return false;
-  }
-  std::error_code error;
-  fs::rename(partial, path, error);
-  return !error;
-}
-
 // The door directory's configuration is the host's: written when missing, rewritten when the
 // host wrote it, and a sysop's own is never touched.
 void PrepareDoorDirectory(const Options& options) {
   if (!fs::is_directory(options.door)) Usage(("no directory " + options.door.string()).c_str());
   const fs::path config = options.door / "PIP-RUSH.CFG";
-  if (const auto text = ReadFile(config); text && !IsHostConfig(*text)) {
+  if (const auto text = ReadHostFile(config); text && !IsHostConfig(*text)) {
     std::fprintf(stderr,
                  "pip-rush-host: %s is not the host's own configuration; give the host a door "
                  "directory of its own (--door)\n",
                  config.c_str());
     std::exit(1);
   }
-  if (!WriteFile(config, HostConfigText(options.drop))) {
+  if (!WriteHostFile(config, HostConfigText(options.drop))) {
     std::fprintf(stderr, "pip-rush-host: cannot write %s\n", config.c_str());
     std::exit(1);
   }
@@ -303,7 +282,7 @@ class Host {
         .minutes = options_.minutes,
         .speed = "38400"};
     return !error &&
-           WriteFile(directory / DropFileName(options_.drop), DropFileText(options_.drop, caller));
+           WriteHostFile(directory / DropFileName(options_.drop), DropFileText(options_.drop, caller));
   }
 
   void Reap() {

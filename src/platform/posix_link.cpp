@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <libtelnet.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/caller_stream.h"
 #include "platform/errors.h"
 #include "platform/line_survey.h"
 #include "platform/link.h"
@@ -25,65 +25,10 @@ namespace pr {
 
 namespace {
 
-// What a door asks of a telnet client: we echo, no go-aheads, 8-bit data both ways, and
-// the client sends every key as it is typed (no line mode).
-constexpr telnet_telopt_t kTelnetOptions[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_LINEMODE, TELNET_WONT, TELNET_DONT},
-    {-1, 0, 0},
-};
-
 bool IsSocket(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
-
-// Takes every subnegotiation (IAC SB ... IAC SE) off the caller's stream before the telnet
-// parser sees it: the door answers none, and the parser, once its buffer is full, would hand
-// the rest of an over-long one on as keys. Only IAC SE ends one.
-class SubnegotiationFilter {
- public:
-  std::string Take(std::string_view bytes) {
-    std::string kept;
-    for (const char c : bytes) {
-      const auto b = static_cast<uint8_t>(c);
-      switch (state_) {
-        case State::kData:
-          if (b == TELNET_IAC)
-            state_ = State::kIac;
-          else
-            kept += c;
-          break;
-        case State::kIac:
-          if (b == TELNET_SB) {
-            state_ = State::kSub;
-            break;
-          }
-          kept += static_cast<char>(TELNET_IAC);
-          kept += c;
-          state_ = b >= TELNET_WILL && b <= TELNET_DONT ? State::kOption : State::kData;
-          break;
-        case State::kOption:
-          kept += c;
-          state_ = State::kData;
-          break;
-        case State::kSub:
-          if (b == TELNET_IAC) state_ = State::kSubIac;
-          break;
-        case State::kSubIac:
-          state_ = b == TELNET_SE ? State::kData : State::kSub;
-          break;
-      }
-    }
-    return kept;
-  }
-
- private:
-  enum class State { kData, kIac, kOption, kSub, kSubIac };
-  State state_ = State::kData;
-};
 
 // How the line is reached: where to read and write, and whether it is ours to close.
 struct LineSetup {
@@ -103,17 +48,14 @@ class DescriptorLink : public Link {
     outSocket_ = IsSocket(outFd_);
     if (isatty(inFd_)) TakeTty(line.device);
     if (line.telnet == Telnet::kAlways || (line.telnet == Telnet::kOnSockets && IsSocket(inFd_)))
-      StartTelnet();
+      stream_.StartTelnet();
   }
   ~DescriptorLink() override { Close(); }
   DescriptorLink(const DescriptorLink&) = delete;
   DescriptorLink& operator=(const DescriptorLink&) = delete;
 
   void Send(std::string_view bytes) override {
-    if (lost_ || closed_ || bytes.empty()) return;
-    if (telnet_) telnet_send(telnet_, bytes.data(), bytes.size());
-    else
-      Queue(bytes.data(), bytes.size());
+    if (!lost_ && !closed_) stream_.Send(bytes);
   }
 
   bool Flush() override {
@@ -150,24 +92,16 @@ class DescriptorLink : public Link {
   }
 
   bool ByteWaiting() override {
-    if (pos_ < received_.size()) return true;
+    if (!stream_.Empty()) return true;
     Fill();
-    return pos_ < received_.size();
+    return !stream_.Empty();
   }
 
-  int ReadByte() override {
-    if (!ByteWaiting()) return -1;
-    const int byte = static_cast<uint8_t>(received_[pos_++]);
-    if (pos_ == received_.size()) {
-      received_.clear();
-      pos_ = 0;
-    }
-    return byte;
-  }
+  int ReadByte() override { return ByteWaiting() ? stream_.Take() : -1; }
 
   bool CarrierLost() override {
     if (lost_ || closed_) return lost_;
-    if (pos_ >= received_.size()) {
+    if (stream_.Empty()) {
       Fill();
     } else {
       pollfd p{inFd_, static_cast<short>(IsSocket(inFd_) ? POLLRDHUP : 0), 0};
@@ -184,8 +118,7 @@ class DescriptorLink : public Link {
     if (closed_) return;
     closed_ = true;
     if (rawSet_) tcsetattr(inFd_, TCSANOW, &saved_);
-    if (telnet_) telnet_free(telnet_);
-    telnet_ = nullptr;
+    stream_.Stop();
     if (owned_) close(inFd_);
   }
 
@@ -206,43 +139,6 @@ class DescriptorLink : public Link {
     // The hang-up of a controlling terminal, SIGHUP, is the visit's to catch (end_signals.h).
   }
 
-  void StartTelnet() {
-    telnet_ = telnet_init(kTelnetOptions, &DescriptorLink::TelnetEvent, 0, this);
-    if (!telnet_) return;
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
-    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
-    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
-    // Clients that start in line mode are told plainly to leave it.
-    static constexpr char kDontLinemode[] = {'\xff', '\xfe', TELNET_TELOPT_LINEMODE};
-    Queue(kDontLinemode, sizeof kDontLinemode);
-  }
-
-  static void TelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
-    auto* self = static_cast<DescriptorLink*>(user);
-    switch (event->type) {
-      case TELNET_EV_DATA: self->TakeTelnetData(event->data.buffer, event->data.size); break;
-      case TELNET_EV_SEND:
-        self->Queue(event->data.buffer, event->data.size);
-        break;
-      default: break;  // negotiation is answered by the option table
-    }
-  }
-
-  // A telnet end of line is CR NUL or CR LF; the door reads Enter as CR alone.
-  void TakeTelnetData(const char* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-      const char c = data[i];
-      if (afterCr_ && (c == '\0' || c == '\n')) {
-        afterCr_ = false;
-        continue;
-      }
-      afterCr_ = c == '\r';
-      received_ += c;
-    }
-  }
-
   void Fill() {
     if (lost_ || closed_) return;
     pollfd p{inFd_, POLLIN, 0};
@@ -254,12 +150,7 @@ class DescriptorLink : public Link {
     char chunk[4096];
     ssize_t n = read(inFd_, chunk, sizeof chunk);
     if (n > 0) {
-      if (telnet_) {
-        const std::string kept =
-            subnegotiations_.Take(std::string_view(chunk, static_cast<size_t>(n)));
-        telnet_recv(telnet_, kept.data(), kept.size());
-      } else
-        received_.append(chunk, static_cast<size_t>(n));
+      stream_.Received(std::string_view(chunk, static_cast<size_t>(n)));
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
       lost_ = true;  // end of file, EIO after a hang-up, a reset connection
     }
@@ -297,12 +188,8 @@ class DescriptorLink : public Link {
   bool lost_ = false;
   bool rawSet_ = false;
   bool watchCd_ = false;
-  bool afterCr_ = false;
   termios saved_{};
-  telnet_t* telnet_ = nullptr;
-  SubnegotiationFilter subnegotiations_;
-  std::string received_;
-  size_t pos_ = 0;
+  CallerStream stream_{[this](const char* data, size_t size) { Queue(data, size); }};
   std::string out_;  // queued for the line; out_[outAt_] is the next byte to write
   size_t outAt_ = 0;
 };

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/end_signals.h"
 #include "platform/key_decoder.h"
+#include "platform/redraw_pacer.h"
 #include "platform/posix.h"
 #include "platform/resize_signal.h"
 #include "platform/terminal_render.h"
@@ -38,9 +38,6 @@ constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
 
 bool LeftToTheVisit(int sig) { return (sig == SIGHUP || sig == SIGTERM) && EndSignalsCaught(); }
 
-// Changes to the screen are drawn together: at most once in this time, and whenever the door
-// is about to wait.
-constexpr auto kRedrawPause = std::chrono::milliseconds(20);
 
 // The screen model needs a terminal this large; a smaller one is told so, and shows nothing
 // else until it has grown.
@@ -118,17 +115,13 @@ class TerminalConsole : public Console {
   void Refresh() override {
     NoticeHangUp();
     NoticeResize();
-    const auto now = std::chrono::steady_clock::now();
-    if (!undrawnSince_)
-      undrawnSince_ = now;
-    else if (now - *undrawnSince_ >= kRedrawPause)
-      Present();
+    if (pacer_.Changed()) Present();
   }
 
   void Present() override {
     NoticeHangUp();
     NoticeResize();
-    undrawnSince_.reset();
+    pacer_.Drawn();
     const int bells = screen_.TakeBells();
     watch_.Serve();
     watchersRead_ = false;
@@ -220,7 +213,7 @@ class TerminalConsole : public Console {
 
   void Restore() override {
     // The last screen is drawn (and shown to the watchers) before the terminal is given back.
-    if (taken_ && undrawnSince_) Present();
+    if (taken_ && pacer_.Undrawn()) Present();
     watch_.Show(screen_, 0);
     watch_.Close();
     gWatchPath[0] = '\0';
@@ -277,8 +270,8 @@ class TerminalConsole : public Console {
 
   // The sysop's terminal as it was found, the door's last words left on it.
   void GiveBackOwnTerminal() {
-    const bool lastWords = shown_ || undrawnSince_;
-    undrawnSince_.reset();
+    const bool lastWords = shown_ || pacer_.Undrawn();
+    pacer_.Drawn();
     shown_.reset();
     if (taken_) {
       taken_ = false;
@@ -420,7 +413,7 @@ class TerminalConsole : public Console {
   bool watchersRead_ = false;  // by ReadKey since the last Present
   ScreenModel screen_;
   std::optional<ScreenModel> shown_;
-  std::optional<std::chrono::steady_clock::time_point> undrawnSince_;
+  RedrawPacer pacer_;
   KeyDecoder decoder_;
   mutable WatchPoint watch_;
 };

@@ -27,14 +27,23 @@ Clock::time_point After(double seconds) {
   return Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
 }
 
-}  // namespace
-
-HostProcess::HostProcess(const std::filesystem::path& door, std::vector<std::string> args) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+// The test host of this build, for one caller, on any free port.
+std::vector<std::string> LinuxHost(const std::filesystem::path& door,
+                                   std::vector<std::string> args) {
   std::vector<std::string> words{PIP_RUSH_HOST, "--door", door.string(), "--program",
                                  DoorBinary(),  "--port", "0",           "--once"};
   words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+}  // namespace
+
+HostProcess::HostProcess(const std::filesystem::path& door, std::vector<std::string> args)
+    : HostProcess(LinuxHost(door, std::move(args)), 5) {}
+
+HostProcess::HostProcess(std::vector<std::string> words, double startSeconds) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -48,7 +57,7 @@ HostProcess::HostProcess(const std::filesystem::path& door, std::vector<std::str
   close(pipeFds[1]);
   out_ = pipeFds[0];
   const std::string listening = "Listening on 127.0.0.1:";
-  if (!WaitForText(" for the door", 5)) throw std::runtime_error("host: " + output_);
+  if (!WaitForText(" for the door", startSeconds)) throw std::runtime_error("host: " + output_);
   port_ = std::atoi(output_.c_str() + output_.find(listening) + listening.size());
 }
 

@@ -14,6 +14,9 @@ class HostProcess {
  public:
   // Starts the host on a free port for one caller, serving the door directory.
   HostProcess(const std::filesystem::path& door, std::vector<std::string> args);
+  // Starts the command as a host, whose first line of output names the port it listens on,
+  // within the seconds.
+  HostProcess(std::vector<std::string> command, double startSeconds);
   ~HostProcess();  // stops what is still running
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
