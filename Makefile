@@ -8,7 +8,8 @@
 #   WRITE_DOC=1 in docs/PERFORMANCE.md).
 # make soak: the long runs of the multi-node and crash tests (16 nodes x 200 visits, 100 kills).
 # make screenshots: plays through the test host and renders what the caller saw to docs/.
-# make dist: the release archives for x86-64, arm64 and armhf, and their SHA256SUMS, in dist/.
+# make dist: the release archives for x86-64, arm64 and armhf, the Windows zip, and their
+#   SHA256SUMS, in dist/.
 # make deb: a Debian package for each of them, in dist/.
 # make windows: the Windows door's build (mingw-w64) in build-windows; make test-windows: its
 #   unit tests under wine, and the end-to-end visits of a telnet caller through the Windows
@@ -52,7 +53,7 @@ PLAY_TARGETS := pip-rush slb-compile slb-list door-data
 
 .PHONY: all deps configure build door play test test-sanitized soak bench fuzz host screenshots clean \
         cross-deps dist deb test-cross $(addprefix release-,$(CROSS_ARCHES)) \
-        windows-deps windows test-windows
+        windows-deps configure-windows windows release-windows test-windows
 
 all: build
 
@@ -138,8 +139,9 @@ $(addprefix release-,$(CROSS_ARCHES)): release-%: cross-deps
 	  --target pip-rush door-data $(if $(TESTS),unit_tests pip-rush-dynamic static-name-lookup)
 	tools/check_release_door.sh $(call RELEASE_BUILD,$*)/pip-rush
 
-dist: $(addprefix release-,$(CROSS_ARCHES))
+dist: $(addprefix release-,$(CROSS_ARCHES)) release-windows
 	$(foreach a,$(CROSS_ARCHES),tools/release.sh archive $(call RELEASE_BUILD,$(a)) $(a) $(VERSION) $(DIST) &&) \
+	tools/release.sh zip $(WINDOWS_BUILD) $(VERSION) $(DIST) && \
 	tools/release.sh sums $(DIST)
 
 deb: $(addprefix release-,$(CROSS_ARCHES))
@@ -155,10 +157,16 @@ windows-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WINDOWS_PACKAGES)" APT_OPTIONS=--no-install-recommends
 
 # Optimised as the release doors are; the programs run under wine in the build's own prefix.
-windows: windows-deps
+configure-windows: windows-deps
 	cmake -S . -B $(WINDOWS_BUILD) --toolchain cmake/x86_64-w64-mingw32.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+
+windows: configure-windows
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Windows door and its data files only, for its zip.
+release-windows: configure-windows
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target pip-rush door-data
 
 test-windows: windows build
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -2,6 +2,9 @@
 # release.sh archive BUILD_DIR ARCH VERSION OUT_DIR
 #   OUT_DIR/pip-rush-VERSION-linux-ARCH.tar.gz: the door of BUILD_DIR (a static release
 #   build), the files of a door directory, the sysop's guide and the licence.
+# release.sh zip BUILD_DIR VERSION OUT_DIR
+#   OUT_DIR/pip-rush-VERSION-windows-x64.zip: pip-rush.exe of BUILD_DIR (the Windows build),
+#   the files of a door directory, the sysop's guide and the licence.
 # release.sh sums OUT_DIR
 #   OUT_DIR/SHA256SUMS over the archives there.
 # release.sh deb BUILD_DIR DEBIAN_ARCH VERSION OUT_DIR
@@ -14,7 +17,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 DOOR_FILES="PIP-RUSH.SLB PIP-RUSH.ANS PIP-RUSH.ASC PIP-RUSH.HPS INTERBBS.TXT"
 
 usage() {
-  sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
@@ -69,9 +72,35 @@ case $command in
     pack_tar "$stage" "$name" "$out/$name.tar.gz"
     echo "$out/$name.tar.gz"
     ;;
+  zip)
+    [ $# -eq 3 ] || usage
+    build=$1 version=$2 out=$3
+    "$here/tools/check_windows_program.sh" "$build/pip-rush.exe" >/dev/null
+    for name in $DOOR_FILES; do
+      [ -f "$build/data/$name" ] || { echo "$0: $build/data/$name is missing: build first" >&2; exit 1; }
+    done
+    name=pip-rush-$version-windows-x64
+    stage=$(mktemp -d)
+    trap 'rm -rf "$stage"' EXIT
+    mkdir -p "$stage/$name/docs" "$out"
+    install -m 755 "$build/pip-rush.exe" "$stage/$name/pip-rush.exe"
+    # strip writes the time into the program's header: the commit's, so that it is the same.
+    SOURCE_DATE_EPOCH=$(stamp) x86_64-w64-mingw32-strip --strip-unneeded "$stage/$name/pip-rush.exe"
+    for file in $DOOR_FILES; do install -m 644 "$build/data/$file" "$stage/$name/"; done
+    install -m 644 "$here/README.md" "$here/LICENSE" "$stage/$name/"
+    install -m 644 "$here/docs/SYSOP.md" "$stage/$name/docs/"
+    # The same bytes from the same sources: the commit's time on every entry, names in order,
+    # no owners or other extra fields.
+    find "$stage" -exec touch -h -d "@$(stamp)" {} +
+    out_zip=$(cd "$out" && pwd)/$name.zip
+    rm -f "$out_zip"
+    (cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -D -q -9 "$out_zip" -@)
+    echo "$out/$name.zip"
+    ;;
   sums)
     [ $# -eq 1 ] || usage
-    (cd "$1" && sha256sum pip-rush-*-linux-*.tar.gz >SHA256SUMS)
+    (cd "$1" && sha256sum pip-rush-*-linux-*.tar.gz $(ls pip-rush-*-windows-*.zip 2>/dev/null) \
+      >SHA256SUMS)
     echo "$1/SHA256SUMS"
     ;;
   deb)
