@@ -445,7 +445,9 @@ TEST_P(NodeFileMonthTest, GoesIntoTheMasterFileOfItsMonth) {
 
   const std::string into = c.into;
   EXPECT_EQ(world.dir.Exists("MASTER.PR"), into == "MASTER.PR");
-  if (into == "MASTER.PR") EXPECT_EQ(world.dir.Read("MASTER.PR"), FileOf({ann}));
+  if (into == "MASTER.PR") {
+    EXPECT_EQ(world.dir.Read("MASTER.PR"), FileOf({ann}));
+  }
   if (*c.archive) {
     EXPECT_EQ(world.dir.Read(c.archive),
               into == c.archive ? archived + FileOf({ann}) : archived);
