@@ -71,8 +71,11 @@ deps:
 	  fi; \
 	fi
 
+# Optimised, with line tables for the debugger and backtraces (file and line, not every
+# variable: a third less compiler time than full -g); CMAKE_BUILD_TYPE=Debug for the rest.
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -99,10 +102,10 @@ soak: build
 	cd $(BUILD) && PIP_RUSH_SOAK=1 ./unit_tests --gtest_filter='*NodesTest.*'
 
 # Leaks fail a test too: the door and the tests end with nothing allocated unreachable.
-# Built with assertions on, lightly optimised and with line tables only: the reports still
-# name file and line, and the build takes half the compiler time of a full -O2 -g build.
+# Built with assertions on, unoptimised and with line tables only: the reports still name
+# file and line, and the build takes a quarter of the compiler time of a full -O2 -g build.
 test-sanitized: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
 	  -DPIP_RUSH_SANITIZE=ON -DPIP_RUSH_BENCH=OFF >/dev/null
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \

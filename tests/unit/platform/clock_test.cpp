@@ -35,10 +35,17 @@ TEST(ClockTextTest, DatesAndTimesOfDay) {
 }
 
 TEST(SystemClockTest, GivesTheLocalDateAndSecondOfDay) {
+  // The system time itself, not time(): glibc's time() reads a coarse clock that may lag the
+  // precise one by a few milliseconds, and across a second's turn that reads as a second ago.
+  const auto seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+  };
   auto clock = MakeSystemClock();
-  const time_t before = time(nullptr);
+  const time_t before = seconds();
   const LocalTime now = clock->Now();
-  const time_t after = time(nullptr);
+  const time_t after = seconds();
   tm a{}, b{};
   localtime_r(&before, &a);
   localtime_r(&after, &b);
