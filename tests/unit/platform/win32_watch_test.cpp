@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -135,6 +136,29 @@ TEST_F(Win32WatchTest, ThePipeIsTheUsersAndAdministratorsOnlyAndGoesWithTheDoor)
   EXPECT_FALSE(fs::exists("WATCH.2"));
   EXPECT_TRUE(watch_->RunningNodes().empty());
   EXPECT_EQ(watch_->Attach("2").reach, WatchReach::kNotRunning);
+}
+
+// Doors of two directories never meet; one directory is one whatever the case it is named
+// in; the node's name is the pipe's last part, and a name that is a path reaches nothing.
+TEST_F(Win32WatchTest, ThePipeIsNamedAfterTheDirectoryAndTheNode) {
+  const std::wstring here = WatchPipeName("1");
+  EXPECT_EQ(here.rfind(L"\\\\.\\pipe\\pip-rush-", 0), 0u);
+  EXPECT_EQ(here.substr(here.size() - 8), L"-WATCH.1");
+  EXPECT_NE(WatchPipeName("2"), here);
+  std::wstring upper = fs::current_path().wstring();
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
+  ASSERT_TRUE(SetCurrentDirectoryW(upper.c_str()));
+  EXPECT_EQ(WatchPipeName("1"), here);
+  fs::create_directory("inner");
+  fs::current_path("inner");
+  EXPECT_NE(WatchPipeName("1"), here);
+  fs::current_path(dir_);
+
+  PipeWatchPoint point;
+  ASSERT_EQ(point.Open("1"), "");
+  for (const std::string name : {"", "..\\1", "../1", "C:1"})
+    EXPECT_EQ(watch_->Attach(name).reach, WatchReach::kNotRunning) << name;
+  EXPECT_EQ(watch_->Attach("1").reach, WatchReach::kDoor);
 }
 
 TEST_F(Win32WatchTest, AMarkerLeftByADoorThatIsGoneIsReplacedAndNotListed) {
