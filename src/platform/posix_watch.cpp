@@ -314,17 +314,6 @@ class SocketSession : public WatchSession {
   WatchFrameReader frames_;
 };
 
-// Numbers by value, then the other names.
-bool NodeOrder(const std::string& a, const std::string& b) {
-  auto number = [](const std::string& s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (number(a) != number(b)) return number(a);
-  if (number(a) && a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
 class SocketNodeWatch : public NodeWatch {
  public:
   std::vector<WatchNode> RunningNodes() override {
@@ -341,7 +330,7 @@ class SocketNodeWatch : public NodeWatch {
                          .holder = probe.holder});
     }
     std::sort(nodes.begin(), nodes.end(),
-              [](const WatchNode& a, const WatchNode& b) { return NodeOrder(a.name, b.name); });
+              [](const WatchNode& a, const WatchNode& b) { return WatchNodeOrder(a.name, b.name); });
     return nodes;
   }
 

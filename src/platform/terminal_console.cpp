@@ -189,20 +189,9 @@ class TerminalConsole : public Console {
   }
 
   std::string OpenWatchPoint(std::string_view nodeText) override {
-    const std::string own = std::to_string(getpid());
-    const std::string name = WatchName(nodeText, getpid());
-    std::string why = watch_.Open(name);
-    std::string notice;
-    if (!why.empty() && name != own) {
-      // The node's name is held (by another door, or by a process of another user): the door
-      // listens under its own number, and the sysop learns why the node is not found by name.
-      const std::string taken = std::string(kWatchPrefix) + name + " is taken (" + why + ")";
-      why = watch_.Open(own);
-      if (why.empty()) notice = taken + ": this door listens as " + watch_.Path();
-    }
-    if (!why.empty()) notice = "Watching is off for this node: " + why;
+    const std::string notice = OpenNodeWatchPoint(watch_, nodeText, getpid());
     if (!notice.empty()) Notice(notice);
-    if (why.empty()) {
+    if (watch_.Listening()) {
       std::snprintf(gWatchPath, sizeof gWatchPath, "%s", watch_.Path().c_str());
       CatchSignals();
     }

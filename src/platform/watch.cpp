@@ -112,4 +112,14 @@ std::string WatchKeyReader::TakeKey() {
   return key;
 }
 
+bool WatchNodeOrder(const std::string& a, const std::string& b) {
+  auto number = [](const std::string& s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (number(a) != number(b)) return number(a);
+  if (number(a) && a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
 }  // namespace pr

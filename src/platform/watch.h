@@ -23,6 +23,25 @@ inline constexpr std::string_view kWatchPrefix = "WATCH.";
 // plain word (letters, digits; upper-cased), else the door's process id.
 std::string WatchName(std::string_view nodeText, long processId);
 
+// Opens the door's watch point (a Point with Open(name) and Path()) under the node's name,
+// else, when that name is held (by another door, or by a process of another user), under
+// the process's own number, so that the sysop learns why the node is not found by name.
+// The notice for the sysop: "" when listening under the node's name.
+template <class Point>
+std::string OpenNodeWatchPoint(Point& point, std::string_view nodeText, long processId) {
+  const std::string own = std::to_string(processId);
+  const std::string name = WatchName(nodeText, processId);
+  std::string why = point.Open(name);
+  std::string notice;
+  if (!why.empty() && name != own) {
+    const std::string taken = std::string(kWatchPrefix) + name + " is taken (" + why + ")";
+    why = point.Open(own);
+    if (why.empty()) notice = taken + ": this door listens as " + point.Path();
+  }
+  if (!why.empty()) notice = "Watching is off for this node: " + why;
+  return notice;
+}
+
 struct WatchFrame {
   ScreenModel screen;
   int bells = 0;
@@ -109,6 +128,9 @@ struct WatchAttach {
   WatchReach reach = WatchReach::kNotRunning;
   std::string holder;
 };
+
+// The order nodes are listed in: numbers by value, then the other names.
+bool WatchNodeOrder(const std::string& a, const std::string& b);
 
 class NodeWatch {
  public:

@@ -19,9 +19,11 @@
 #include "platform/end_signals.h"
 #include "platform/redraw_pacer.h"
 #include "platform/terminal_render.h"
+#include "platform/watch.h"
 #include "platform/win32_line.h"
 #include "platform/win32_text.h"
 #include "platform/win32_wait.h"
+#include "platform/win32_watch.h"
 
 namespace pr {
 
@@ -84,6 +86,9 @@ class Win32Console : public Console {
   void Present() override {
     pacer_.Drawn();
     const int bells = screen_.TakeBells();
+    watch_.Serve();
+    watchersRead_ = false;
+    watch_.Show(screen_, bells);
     if (!Usable() || !Take()) return;
     Draw();
     // The console rings for a BEL it is given to write (no user32 call: a console program
@@ -100,24 +105,35 @@ class Win32Console : public Console {
   }
 
   std::string ReadKey() override {
+    // The watchers' pipes are read once between two presents of the screen (and at every
+    // present): a loop that takes every key waiting ends, however fast a watcher types.
+    if (!watchersRead_) {
+      watch_.Serve();
+      watchersRead_ = true;
+    }
     if (keys_.empty() && Usable() && Take()) ReadEvents();
-    if (keys_.empty()) return "";
+    if (keys_.empty()) return watch_.TakeKey();
     std::string key = keys_.front();
     keys_.pop_front();
     return key;
   }
 
-  bool SysopKeyboard() const override { return Usable(); }
+  bool SysopKeyboard() const override { return Usable() || watch_.WatcherCount() > 0; }
 
-  bool KeyWaiting() const override { return !keys_.empty(); }
+  bool KeyWaiting() const override { return !keys_.empty() || watch_.KeyWaiting(); }
 
-  int InputFd() const override { return Usable() ? WaitToken(input_) : -1; }
+  // While the door listens for watchers, one token stands for the console's input and the
+  // watch point's event.
+  int InputFd() const override {
+    if (!watch_.Listening()) return Usable() ? WaitToken(input_) : -1;
+    wakes_.Set({Usable() ? input_ : nullptr, watch_.WakeHandle()});
+    return wakes_.Token();
+  }
 
-  std::string OpenWatchPoint(std::string_view) override {
+  std::string OpenWatchPoint(std::string_view nodeText) override {
     const std::string notice =
-        "Watching is off for this node: Windows doors have no watch point; the sysop's "
-        "console shows the node";
-    Notice(notice);
+        OpenNodeWatchPoint(watch_, nodeText, static_cast<long>(GetCurrentProcessId()));
+    if (!notice.empty()) Notice(notice);
     return notice;
   }
 
@@ -126,6 +142,8 @@ class Win32Console : public Console {
   void Restore() override {
     // The last screen is drawn before the console is given back.
     if (taken_ && pacer_.Undrawn()) Present();
+    watch_.Show(screen_, 0);
+    watch_.Close();
     GiveBackOwnConsole();
   }
 
@@ -278,12 +296,9 @@ class Win32Console : public Console {
   std::optional<ScreenModel> shown_;
   RedrawPacer pacer_;
   std::deque<std::string> keys_;
-};
-
-class NoNodeWatch : public NodeWatch {
- public:
-  std::vector<WatchNode> RunningNodes() override { return {}; }
-  WatchAttach Attach(const std::string&) override { return {}; }
+  bool watchersRead_ = false;  // by ReadKey since the last Present
+  mutable PipeWatchPoint watch_;
+  mutable WaitGroup wakes_;
 };
 
 }  // namespace
@@ -291,7 +306,5 @@ class NoNodeWatch : public NodeWatch {
 std::unique_ptr<Console> MakeWin32Console() {
   return std::make_unique<Win32Console>();
 }
-
-std::unique_ptr<NodeWatch> MakeNodeWatch() { return std::make_unique<NoNodeWatch>(); }
 
 }  // namespace pr

@@ -17,7 +17,8 @@ std::unique_ptr<Waiter> MakeEventWaiter();
 // keyboard read as key events; the console's modes and screen buffer are given back on every
 // way out. Without a console (a host that starts the door detached) it keeps the model only.
 std::unique_ptr<Console> MakeWin32Console();
-// No node is watched on Windows: the list is empty and no door is reached.
+// The doors of the door directory to watch, through their named pipes (win32_watch.h): only
+// a door of this user or of an administrator is reached.
 std::unique_ptr<NodeWatch> MakeNodeWatch();
 
 }  // namespace pr

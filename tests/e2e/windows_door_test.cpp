@@ -167,14 +167,13 @@ TEST_F(WindowsDoorTest, ACallerOnTheSocketHandlePlaysAHandAndItIsSaved) {
   ASSERT_NO_FATAL_FAILURE(Leave(node));
   EXPECT_TRUE(node.Caller().ExitsCleanly()) << "the client sees the connection closed";
 
-  // The visit's lines, after the one that tells why no one can watch the node.
+  // The visit's lines, none about watching: the node could be watched.
   const std::vector<std::string> log = dir.LogLines();
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0].rfind("WATCH: ", 0), 0u) << log[0];
-  EXPECT_NE(log[0].find("Watching is off for this node"), std::string::npos) << log[0];
-  EXPECT_EQ(log[2].rfind("IN: WENDY WINE ", 0), 0u) << log[2];
-  EXPECT_NE(log[2].find(" 38400 Color"), std::string::npos) << log[2];
-  EXPECT_NE(log[3].find("Normal Exit"), std::string::npos) << log[3];
+  ASSERT_EQ(log.size(), 3u) << dir.Read("PIP-RUSH.LOG");
+  EXPECT_EQ(log[1].rfind("IN: WENDY WINE ", 0), 0u) << log[1];
+  EXPECT_NE(log[1].find(" 38400 Color"), std::string::npos) << log[1];
+  EXPECT_NE(log[2].find("Normal Exit"), std::string::npos) << log[2];
+  EXPECT_FALSE(dir.Exists("WATCH.1")) << "the door's end takes its watch point with it";
   const std::vector<PlayerRecord> players = dir.Players();
   ASSERT_EQ(players.size(), 1u);
   EXPECT_EQ(RightTrim(players[0].name), "WENDY WINE");
@@ -229,6 +228,37 @@ TEST_F(WindowsDoorTest, TwoDoorsOfOneDirectoryAtOnceKeepThePlayerFileWhole) {
   EXPECT_EQ(scores["ANN ONE"], firstPoints);
   EXPECT_EQ(scores["BOB TWO"], secondPoints);
   EXPECT_FALSE(dir.Exists("PIP-RUSH.ERR")) << dir.Read("PIP-RUSH.ERR");
+}
+
+// A sysop watches the caller's node from a console of his own: pip-rush.exe WATCH under wine,
+// attached to the door through its named pipe.
+TEST_F(WindowsDoorTest, ASysopWatchesTheCallersNodeAndTypesForHim) {
+  WindowsNode node(dir, 1, "Wally Watched");
+  ASSERT_TRUE(node.WaitFor("* Press Any Key to continue *"));
+  const std::filesystem::path build = WindowsBuild();
+  DoorOptions options;
+  options.dir = dir.Path();
+  options.program = std::string(PIP_RUSH_SOURCE_DIR) + "/tools/wine_run.sh";
+  options.args = {(build / "wine").string(), (build / "pip-rush.exe").string(), "WATCH", "1"};
+  auto watcher = std::make_unique<DoorProcess>(options);
+  ASSERT_TRUE(watcher->WaitFor("* Press Any Key to continue *", kWineStartSeconds))
+      << watcher->Screen().Dump();
+  watcher->Drain(kSettleSeconds);
+
+  // The watcher's key is the door's: the caller goes on, and the watcher sees it.
+  watcher->SendRaw(keys::kEnter);
+  ASSERT_TRUE(node.WaitFor(Sample(dir, 25))) << node.Caller().Screen().Dump();
+  EXPECT_TRUE(watcher->WaitFor(Sample(dir, 25), kWineStepSeconds)) << watcher->Screen().Dump();
+
+  // Ctrl-] detaches; the caller plays on.
+  watcher->SendRaw("\x1d");
+  EXPECT_TRUE(watcher->ExitsCleanly(kWineStepSeconds)) << watcher->Screen().Dump();
+  node.Key("1");
+  ASSERT_TRUE(node.WaitFor(
+      [](const TerminalScreen& s) { return TileColour(s, 1) == 12 && TileColour(s, 9) == 15; },
+      "a fresh board"));
+  ASSERT_NO_FATAL_FAILURE(Leave(node));
+  EXPECT_FALSE(dir.Exists("WATCH.1"));
 }
 
 // The sysop's console: wine draws the door's console screen buffer on the pseudo-terminal it
@@ -289,11 +319,10 @@ TEST_F(WindowsConsoleTest, TheConsoleShowsTheDoorAndTakesTheSysopsKeys) {
   door->SendRaw(keys::kF10);
   EXPECT_TRUE(door->ExitsCleanly(kWineStepSeconds));
   const std::vector<std::string> log = dir.LogLines();
-  ASSERT_EQ(log.size(), 4u) << dir.Read("PIP-RUSH.LOG");
-  EXPECT_NE(log[0].find("Watching is off for this node"), std::string::npos) << log[0];
-  EXPECT_EQ(log[2].rfind("IN: ANN SYSOP ", 0), 0u) << log[2];
-  EXPECT_NE(log[2].find(" Local Color"), std::string::npos) << log[2];
-  EXPECT_NE(log[3].find("Forced Off By Sysop"), std::string::npos) << log[3];
+  ASSERT_EQ(log.size(), 3u) << dir.Read("PIP-RUSH.LOG");
+  EXPECT_EQ(log[1].rfind("IN: ANN SYSOP ", 0), 0u) << log[1];
+  EXPECT_NE(log[1].find(" Local Color"), std::string::npos) << log[1];
+  EXPECT_NE(log[2].find("Forced Off By Sysop"), std::string::npos) << log[2];
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/posix.h"
 #include "platform/watch.h"
+#include "watch_nodes.h"
 
 namespace pr {
 namespace {
@@ -55,20 +56,7 @@ class WatchPointTest : public testing::Test {
   std::unique_ptr<NodeWatch> watch_ = MakeNodeWatch();
 };
 
-std::vector<std::string> Names(const std::vector<WatchNode>& nodes) {
-  std::vector<std::string> names;
-  for (const WatchNode& node : nodes) {
-    EXPECT_EQ(node.reach, WatchReach::kDoor) << node.name;
-    names.push_back(node.name);
-  }
-  return names;
-}
-
-ScreenModel WithCell(uint8_t ch) {
-  ScreenModel screen;
-  screen.Set(3, 4, Cell{ch, 0x1F});
-  return screen;
-}
+using test::WithCell;
 
 TEST_F(WatchPointTest, TheSocketIsTheUsersOnlyAndGoesWithTheDoor) {
   WatchPoint point;
@@ -77,7 +65,7 @@ TEST_F(WatchPointTest, TheSocketIsTheUsersOnlyAndGoesWithTheDoor) {
   ASSERT_EQ(stat("WATCH.2", &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(Names(watch_->RunningNodes()), std::vector<std::string>{"2"});
+  EXPECT_EQ(test::DoorNames(watch_->RunningNodes()), std::vector<std::string>{"2"});
 
   WatchPoint second;
   EXPECT_NE(second.Open("2"), "") << "a running door keeps its name";
@@ -95,11 +83,11 @@ TEST_F(WatchPointTest, ASocketLeftByADoorThatIsGoneIsReplacedAndNotListed) {
   close(stale);
   WatchPoint other;
   ASSERT_EQ(other.Open("9"), "");
-  EXPECT_EQ(Names(watch_->RunningNodes()), std::vector<std::string>{"9"});
+  EXPECT_EQ(test::DoorNames(watch_->RunningNodes()), std::vector<std::string>{"9"});
 
   WatchPoint point;
   EXPECT_EQ(point.Open("10"), "");
-  EXPECT_EQ(Names(watch_->RunningNodes()), (std::vector<std::string>{"9", "10"}));
+  EXPECT_EQ(test::DoorNames(watch_->RunningNodes()), (std::vector<std::string>{"9", "10"}));
 
   // A file of the name that is no socket is somebody else's: left alone.
   {
