@@ -170,29 +170,76 @@ std::unique_ptr<File> WriteBeside(Door& door, const char* name, const std::strin
   return file;
 }
 
-// The player file's records in rank order, written beside it a block at a time, each block
-// read from the records in runs of neighbours (players of equal score keep their order, so
-// the runs are long at the foot of the standings).
+// Records of the sorted file gathered in memory at a time: 2 MB.
+constexpr size_t kSortWindowRecords = 4096;
+
+// The records of ranks [first, first + n) into window, read in runs of neighbours (players
+// of equal score keep their order, so the runs are long at the foot of the standings).
+void ReadRuns(File& players, const std::vector<RankedRecord>& ranked, size_t first, size_t n,
+              std::string& window) {
+  for (size_t i = first; i < first + n;) {
+    size_t run = 1;
+    while (i + run < first + n &&
+           ranked[i + run].recNo == ranked[i].recNo + static_cast<int>(run))
+      ++run;
+    const std::string records = players.ReadAt(RecordAt(ranked[i].recNo), run * kPlayerRecordSize);
+    if (records.size() != run * kPlayerRecordSize)
+      throw DoorError(kErrDeviceIo, "PIP-RUSH.DAT: cut short during the month's close");
+    window.replace((i - first) * kPlayerRecordSize, records.size(), records);
+    i += run;
+  }
+}
+
+// The same from large reads of the records between the window's lowest and highest record
+// number, each record copied to its rank's place: for a window of many short runs, a few
+// large reads cost less than one small read a run.
+void ReadByScan(File& players, const std::vector<RankedRecord>& ranked,
+                const std::vector<int32_t>& rankOf, size_t first, size_t n, std::string& window) {
+  int lowest = ranked[first].recNo, highest = lowest;
+  for (size_t i = first; i < first + n; ++i) {
+    lowest = std::min(lowest, ranked[i].recNo);
+    highest = std::max(highest, ranked[i].recNo);
+  }
+  constexpr int kScanRecords = 8 * kBlockRecords;
+  size_t placed = 0;
+  for (int recNo = lowest; recNo <= highest; recNo += kScanRecords) {
+    const int count = std::min(kScanRecords, highest - recNo + 1);
+    const std::string records =
+        players.ReadAt(RecordAt(recNo), static_cast<size_t>(count) * kPlayerRecordSize);
+    if (records.size() != static_cast<size_t>(count) * kPlayerRecordSize)
+      throw DoorError(kErrDeviceIo, "PIP-RUSH.DAT: cut short during the month's close");
+    for (int k = 0; k < count; ++k) {
+      const int32_t rank = rankOf[static_cast<size_t>(recNo + k)];
+      if (rank < static_cast<int32_t>(first) || rank >= static_cast<int32_t>(first + n)) continue;
+      window.replace((static_cast<size_t>(rank) - first) * kPlayerRecordSize, kPlayerRecordSize,
+                     records, static_cast<size_t>(k) * kPlayerRecordSize, kPlayerRecordSize);
+      ++placed;
+    }
+  }
+  if (placed != n) throw DoorError(kErrDeviceIo, "PIP-RUSH.DAT: changed during the month's close");
+}
+
+// The player file's records in rank order, written beside it a window at a time: each
+// window is read in its runs of neighbours when they are long, else by large reads over the
+// records it draws from.
 std::unique_ptr<File> WriteSortedBeside(Door& door, File& players,
                                         const std::vector<RankedRecord>& ranked) {
   auto file = OpenFile(door, kSortedFile, OpenMode::kScratch, OpenKind::kExclusive);
-  std::string block;
-  block.reserve(static_cast<size_t>(kBlockRecords) * kPlayerRecordSize);
-  for (size_t k = 0; k < ranked.size(); k += kBlockRecords) {
-    block.clear();
-    const size_t end = std::min(ranked.size(), k + kBlockRecords);
-    for (size_t i = k; i < end;) {
-      size_t run = 1;
-      while (i + run < end && ranked[i + run].recNo == ranked[i].recNo + static_cast<int>(run))
-        ++run;
-      const std::string records =
-          players.ReadAt(RecordAt(ranked[i].recNo), run * kPlayerRecordSize);
-      if (records.size() != run * kPlayerRecordSize)
-        throw DoorError(kErrDeviceIo, "PIP-RUSH.DAT: cut short during the month's close");
-      block += records;
-      i += run;
-    }
-    file->WriteAt(static_cast<int64_t>(k) * kPlayerRecordSize, block);
+  int highest = 0;
+  for (const RankedRecord& r : ranked) highest = std::max(highest, r.recNo);
+  std::vector<int32_t> rankOf(static_cast<size_t>(highest) + 1, -1);
+  for (size_t i = 0; i < ranked.size(); ++i)
+    rankOf[static_cast<size_t>(ranked[i].recNo)] = static_cast<int32_t>(i);
+  std::string window;
+  for (size_t first = 0; first < ranked.size(); first += kSortWindowRecords) {
+    const size_t n = std::min(ranked.size() - first, kSortWindowRecords);
+    window.assign(n * kPlayerRecordSize, '\0');
+    size_t runs = 1;
+    for (size_t i = first + 1; i < first + n; ++i)
+      if (ranked[i].recNo != ranked[i - 1].recNo + 1) ++runs;
+    if (runs * 16 > n) ReadByScan(players, ranked, rankOf, first, n, window);
+    else ReadRuns(players, ranked, first, n, window);
+    file->WriteAt(static_cast<int64_t>(first) * kPlayerRecordSize, window);
   }
   file->Sync();
   return file;

@@ -147,7 +147,14 @@ TEST_F(MaintenanceTest, ANewMonthIsClosed) {
 // The close reads the player file and writes the sorted file and the results a block at a
 // time: the same files, byte for byte, as sorting the records whole, wherever the blocks end.
 TEST_F(MaintenanceTest, TheCloseSortsAndReportsAcrossBlocks) {
-  for (const int count : {1, 128, 129, 300}) {
+  // 9,000 records span three of the close's windows; "ranked" files are in rank order
+  // already, so that each window is read in long runs rather than by scanning.
+  struct Case {
+    int count;
+    bool ranked;
+  };
+  for (const auto [count, ranked] : {Case{1, false}, Case{128, false}, Case{129, false},
+                                     Case{300, false}, Case{9000, false}, Case{9000, true}}) {
     FakeWorld fresh;
     fresh.dir.Write("PIP-RUSH.SLB", MarkerLibrary('#'));
     ChampionRecord april = April();
@@ -158,7 +165,8 @@ TEST_F(MaintenanceTest, TheCloseSortsAndReportsAcrossBlocks) {
     std::string expectedResults;
     for (int n = 1; n <= count; ++n) {
       // Few scores, so that equal scores run across the blocks; every fifth player has none.
-      const Player player{.name = "P" + std::to_string(n), .monthly = n % 5 ? n % 4 * 100 : 0};
+      const Player player{.name = "P" + std::to_string(n),
+                          .monthly = ranked ? count - n : n % 5 ? n % 4 * 100 : 0};
       const PlayerRecord record = RecordOf(player);
       records.push_back(EncodePlayerRecord(record));
       if (record.monthlyScore > 0) expectedResults += EncodeResultRecord(record, n, april);
@@ -188,7 +196,8 @@ TEST_F(MaintenanceTest, TheCloseSortsAndReportsAcrossBlocks) {
     EXPECT_EQ(DecodeChampionRecord(fresh.dir.Read("PIP-RUSH.CHP")).lastMonthChampion,
               DecodePlayerRecord(records[order[0]]).name)
         << count;
-    EXPECT_LE(watch.LargestRead("PIP-RUSH.DAT"), 128 * 504u) << count;
+    // At most a window of the close at a time: 4,096 records, never the whole of a larger file.
+    EXPECT_LE(watch.LargestRead("PIP-RUSH.DAT"), 4096 * 504u) << count;
   }
 }
 
